@@ -1,0 +1,158 @@
+#include "run_program.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+void must(bool ok, const char *what) {
+    if (!ok)
+        throw std::runtime_error(std::string(what) + ": " + std::strerror(errno));
+}
+
+// Only async-signal-safe calls between fork and exec.
+[[noreturn]] void exec_child(const RunOptions &options, int in_read, int out_write, int err_write,
+                             const std::vector<char *> &argv) {
+    signal(SIGPIPE, options.ignore_sigpipe ? SIG_IGN : SIG_DFL);
+    switch (options.stdin_kind) {
+    case StdinKind::pipe:
+        dup2(in_read, 0);
+        break;
+    case StdinKind::directory: {
+        int dir = open("/", O_RDONLY | O_DIRECTORY);
+        dup2(dir, 0);
+        break;
+    }
+    case StdinKind::closed:
+        close(0);
+        break;
+    }
+    switch (options.stdout_kind) {
+    case StdoutKind::pipe:
+    case StdoutKind::reader_gone:
+        dup2(out_write, 1);
+        break;
+    case StdoutKind::dev_full: {
+        int full = open("/dev/full", O_WRONLY);
+        dup2(full, 1);
+        break;
+    }
+    case StdoutKind::closed:
+        close(1);
+        break;
+    }
+    dup2(err_write, 2);
+    for (int fd = 3; fd < 1024; fd++)
+        close(fd);
+    execv(argv[0], argv.data());
+    _exit(127);
+}
+
+void drain(int out_fd, int err_fd, std::string &out, std::string &err) {
+    pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
+    std::string *sinks[2] = {&out, &err};
+    int open_count = 2;
+    char chunk[65536];
+    while (open_count > 0) {
+        if (poll(fds, 2, -1) < 0) {
+            must(errno == EINTR, "poll");
+            continue;
+        }
+        for (int i = 0; i < 2; i++) {
+            if (fds[i].fd < 0 || fds[i].revents == 0)
+                continue;
+            ssize_t n = read(fds[i].fd, chunk, sizeof chunk);
+            if (n > 0) {
+                sinks[i]->append(chunk, static_cast<size_t>(n));
+            } else if (n == 0 || errno != EINTR) {
+                close(fds[i].fd);
+                fds[i].fd = -1;
+                open_count--;
+            }
+        }
+    }
+}
+
+} // namespace
+
+bool write_all(int fd, const char *data, size_t size) {
+    while (size > 0) {
+        ssize_t n = write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+RunResult run_palabras(const RunOptions &options) {
+    // Writing to a child that has already ended must not end the test.
+    signal(SIGPIPE, SIG_IGN);
+
+    std::vector<std::string> words{PALABRAS_BINARY};
+    words.insert(words.end(), options.args.begin(), options.args.end());
+    std::vector<char *> argv;
+    for (auto &w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+
+    int in[2], out[2], err[2];
+    must(pipe2(in, O_CLOEXEC) == 0 && pipe2(out, O_CLOEXEC) == 0 && pipe2(err, O_CLOEXEC) == 0,
+         "pipe");
+    pid_t child = fork();
+    must(child >= 0, "fork");
+    if (child == 0)
+        exec_child(options, in[0], out[1], err[1], argv);
+
+    close(in[0]);
+    close(out[1]);
+    close(err[1]);
+    if (options.stdout_kind == StdoutKind::reader_gone) {
+        close(out[0]);
+        must(pipe(out) == 0, "pipe"); // a stand-in, so the drain loop stays uniform
+        close(out[1]);
+    }
+
+    std::thread feeder([&] {
+        if (options.feed)
+            options.feed(in[1], child);
+        close(in[1]);
+    });
+    RunResult result;
+    drain(out[0], err[0], result.out, result.err);
+    feeder.join();
+
+    int status = 0;
+    while (wait4(child, &status, 0, &result.usage) < 0)
+        must(errno == EINTR, "wait4");
+    if (WIFEXITED(status))
+        result.exit_status = WEXITSTATUS(status);
+    if (WIFSIGNALED(status))
+        result.signal = WTERMSIG(status);
+    return result;
+}
+
+RunResult run_palabras(const std::string &input, std::vector<std::string> args) {
+    RunOptions options;
+    options.args = std::move(args);
+    options.feed = [&input](int fd, pid_t) { write_all(fd, input.data(), input.size()); };
+    return run_palabras(options);
+}
+
+std::string report_line(long long total) {
+    return "El total de palabras es: " + std::to_string(total) + "\n";
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <sys/resource.h>
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// Runs the built palabras the way a shell would, with its standard streams set up
+// as a test needs, and collects everything it left behind.
+
+enum class StdinKind { pipe, directory, closed };
+enum class StdoutKind { pipe, dev_full, closed, reader_gone };
+
+struct RunOptions {
+    std::vector<std::string> args;
+    StdinKind stdin_kind = StdinKind::pipe;
+    StdoutKind stdout_kind = StdoutKind::pipe;
+    bool ignore_sigpipe = false; // as a parent that ignores SIGPIPE leaves it to the child
+    // Writes the child's input to the write end of its stdin pipe, which is closed
+    // after it returns. Runs on its own thread so that output is drained meanwhile.
+    std::function<void(int fd, pid_t child)> feed;
+};
+
+struct RunResult {
+    std::string out;
+    std::string err;
+    int exit_status = -1; // -1 when the child did not exit normally
+    int signal = 0;       // the signal that ended the child, if one did
+    struct rusage usage {};
+};
+
+RunResult run_palabras(const RunOptions &options);
+RunResult run_palabras(const std::string &input, std::vector<std::string> args = {});
+
+// Writes all of data to fd; false if the reader went away.
+bool write_all(int fd, const char *data, size_t size);
+
+std::string report_line(long long total);
