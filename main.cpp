@@ -1,5 +1,7 @@
 // palabras: counts the words on standard input and prints one line with the total.
-#include "count_words.h"
+#include "block_scanner.h"
+
+#include <unistd.h>
 
 #include <cerrno>
 #include <cinttypes>
@@ -12,29 +14,36 @@ static void report_failure(const char *what, int error) {
 }
 
 int main() {
-    char buffer[50];
+    // Large reads into one fixed buffer; the scanner carries what crosses from one to the next.
+    alignas(64) static char buffer[128 * 1024];
+    ScanState scan;
     std::int64_t total_words = 0;
-    int status = 0;
+    int read_error = 0;
+    int write_error = 0;
 
-    while (std::fgets(buffer, sizeof buffer, stdin) != nullptr)
-        total_words += count_words(buffer);
-    const int read_error = std::ferror(stdin) ? errno : 0;
+    for (;;) {
+        const ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
+        if (got > 0) {
+            total_words += static_cast<std::int64_t>(
+                count_word_starts(scan, buffer, static_cast<std::size_t>(got)));
+        } else if (got == 0) {
+            break;
+        } else if (errno != EINTR) {
+            read_error = errno;
+            break;
+        }
+    }
 
     // The total of what was read is still reported when reading broke.
-    int write_error = 0;
     if (std::printf("El total de palabras es: %" PRId64 "\n", total_words) < 0)
         write_error = errno;
     // Closing flushes: a full disk or a closed descriptor often shows only here.
     if (std::fclose(stdout) != 0 && write_error == 0)
         write_error = errno;
 
-    if (read_error != 0) {
+    if (read_error != 0)
         report_failure("error reading standard input", read_error);
-        status = 1;
-    }
-    if (write_error != 0) {
+    if (write_error != 0)
         report_failure("error writing standard output", write_error);
-        status = 1;
-    }
-    return status;
+    return read_error != 0 || write_error != 0;
 }
