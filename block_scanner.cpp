@@ -45,13 +45,6 @@ ScanFunction scan_function(ScanKernel kernel) {
     }
 }
 
-ScanKernel best_kernel() {
-    for (ScanKernel kernel : {ScanKernel::avx2, ScanKernel::sse2})
-        if (scan_kernel_available(kernel))
-            return kernel;
-    return ScanKernel::portable;
-}
-
 } // namespace
 
 std::uint64_t count_word_starts_portable(ScanState &state, const char *data, std::size_t size) {
@@ -86,12 +79,14 @@ const char *scan_kernel_name(ScanKernel kernel) {
     return "unknown";
 }
 
-std::uint64_t count_word_starts(ScanState &state, const char *data, std::size_t size) {
-    static const ScanFunction best = scan_function(best_kernel());
-    return best(state, data, size);
+ScanKernel best_scan_kernel() {
+    for (ScanKernel kernel : {ScanKernel::avx2, ScanKernel::sse2})
+        if (scan_kernel_available(kernel))
+            return kernel;
+    return ScanKernel::portable;
 }
 
-std::uint64_t count_word_starts_with(ScanKernel kernel, ScanState &state, const char *data,
-                                     std::size_t size) {
+std::uint64_t count_word_starts(ScanKernel kernel, ScanState &state, const char *data,
+                                std::size_t size) {
     return scan_function(kernel)(state, data, size);
 }

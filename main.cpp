@@ -16,6 +16,7 @@ static void report_failure(const char *what, int error) {
 int main() {
     // Large reads into one fixed buffer; the scanner carries what crosses from one to the next.
     alignas(64) static char buffer[128 * 1024];
+    const ScanKernel kernel = best_scan_kernel();
     ScanState scan;
     std::int64_t total_words = 0;
     int read_error = 0;
@@ -25,7 +26,7 @@ int main() {
         const ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
         if (got > 0) {
             total_words += static_cast<std::int64_t>(
-                count_word_starts(scan, buffer, static_cast<std::size_t>(got)));
+                count_word_starts(kernel, scan, buffer, static_cast<std::size_t>(got)));
         } else if (got == 0) {
             break;
         } else if (errno != EINTR) {

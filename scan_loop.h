@@ -3,10 +3,13 @@
 // bytes that matter (space, newline, NUL) to the chunk starts and word starts of
 // the block, counted with popcount. Each kernel's translation unit includes this
 // and compiles it for its own instruction set, hence the internal linkage.
+//
+// On prose every test here is a coin toss, so the block's work is written to compile
+// without branches: conditions become bits, and shifts stay below 64.
 
 #include "block_scanner.h"
 
-#include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -26,46 +29,53 @@ inline std::uint64_t bits_through(int hi) {
     return hi < 0 ? 0 : ~std::uint64_t{0} >> (63 - hi);
 }
 
-// a if c, else b, without a branch.
-inline std::uint64_t select(bool c, std::uint64_t a, std::uint64_t b) {
-    return b ^ ((a ^ b) & -std::uint64_t{c});
-}
-
 inline int highest_bit(std::uint64_t x) {
     return 63 - std::countl_zero(x);
 }
 
+// x mod 49 for x in [0, 97].
+inline int wrap_chunk(int x) {
+    return x - chunk_limit * (x >= chunk_limit);
+}
+
+// Where chunks open in a block that no newline interrupts, by how many bytes of the
+// open chunk came before it: every 49 bytes, twice at most in 64.
+constexpr std::array<std::uint64_t, chunk_limit> chunk_starts_by_phase = [] {
+    std::array<std::uint64_t, chunk_limit> table{};
+    for (int phase = 0; phase < chunk_limit; phase++)
+        for (int at = (chunk_limit - phase) % chunk_limit; at < 64; at += chunk_limit)
+            table[phase] |= std::uint64_t{1} << at;
+    return table;
+}();
+
 // Counts the word starts of one block of n bytes (1..64) whose masks have no bits at n and
 // above, and moves state past it.
 [[gnu::always_inline]] inline unsigned count_block(ScanState &state, ByteMasks m, int n) {
+    // Only this file makes states, and it keeps chunk_bytes in range; the compiler can
+    // then drop the checks that would otherwise guard the table and the wrap below.
+    if (state.chunk_bytes < 0 || state.chunk_bytes >= chunk_limit)
+        __builtin_unreachable();
     const std::uint64_t valid = bits_through(n - 1);
 
     // A chunk starts after every newline, and 49 bytes after the last chunk start
-    // when no newline came first. Along a line those fall every 49 bytes, so a block
-    // holds at most two for the line running in from before it, and one for a line
-    // that starts early in it.
-    // On prose every test here is a coin toss, so they are written to compile without
-    // branches: conditions become bits, and shifts stay below 64.
+    // when no newline came first: along the line running in from before the block,
+    // up to its first newline, and after the last line start that leaves room for
+    // 49 bytes, when no newline follows it in time.
     const std::uint64_t line_starts = (m.newline << 1) & valid;
-    const int first_line_start = std::min(std::countr_zero(line_starts), n);
-    const int phase = static_cast<int>(state.line_bytes % chunk_limit);
-    const int until_full = (chunk_limit - phase) * (phase != 0);
-    std::uint64_t starts = line_starts;
-    starts |= std::uint64_t{until_full < first_line_start} << until_full;
-    starts |= std::uint64_t{until_full + chunk_limit < first_line_start}
-              << ((until_full + chunk_limit) & 63);
-    // Only the last line start that leaves room for 49 bytes can fill a chunk here.
+    const std::uint64_t before_first_line = (line_starts - 1) & ~line_starts;
+    std::uint64_t starts =
+        line_starts | (chunk_starts_by_phase[state.chunk_bytes] & before_first_line & valid);
     const std::uint64_t early = line_starts & bits_through(n - 1 - chunk_limit);
     const int from = highest_bit(early | 1);
-    const std::uint64_t reach =
-        line_starts & ~bits_through(from) & bits_through(from + chunk_limit);
-    starts |= std::uint64_t{early != 0 && reach == 0} << ((from + chunk_limit) & 63);
+    const std::uint64_t no_newline_in_time =
+        ((line_starts >> (from + 1)) & bits_through(chunk_limit - 1)) == 0;
+    starts |= (std::uint64_t{early != 0} & no_newline_in_time) << ((from + chunk_limit) & 63);
 
-    // The one value carried from block to block; kept to an add and two selects,
-    // since every block waits for it.
-    const std::uint64_t since_last_line = static_cast<unsigned>(n - highest_bit(line_starts | 1));
-    std::uint64_t line_bytes = select(line_starts != 0, since_last_line, state.line_bytes + n);
-    line_bytes = select((m.newline >> (n - 1)) & 1, 0, line_bytes);
+    // The one value carried from block to block, so kept short: every block waits for it.
+    const int after_last_line = wrap_chunk(n - highest_bit(line_starts | 1));
+    const int carried = wrap_chunk(wrap_chunk(state.chunk_bytes + n));
+    int chunk_bytes = line_starts != 0 ? after_last_line : carried;
+    chunk_bytes = (m.newline >> (n - 1)) & 1 ? 0 : chunk_bytes;
 
     // From a NUL to the end of its chunk nothing counts.
     std::uint64_t dead = 0;
@@ -79,13 +89,15 @@ inline int highest_bit(std::uint64_t x) {
         }
     }
 
+    // A word starts at a chunk start that is not a space, and at a byte after a space
+    // that is neither a space nor NUL, unless a NUL came before it in its chunk.
     const std::uint64_t after_space = (m.space << 1) | std::uint64_t{state.after_space};
     const std::uint64_t word_starts =
         ((starts & ~m.space) | (after_space & ~m.space & ~m.nul & ~starts & ~dead)) & valid;
 
-    state.line_bytes = line_bytes;
+    state.chunk_bytes = chunk_bytes;
     state.after_space = (m.space >> (n - 1)) & 1;
-    state.chunk_has_nul = ((dead | m.nul) >> (n - 1)) & 1;
+    state.chunk_has_nul = chunk_bytes != 0 && (((dead | m.nul) >> (n - 1)) & 1);
     return static_cast<unsigned>(std::popcount(word_starts));
 }
 

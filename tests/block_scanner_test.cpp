@@ -35,8 +35,7 @@ std::int64_t scan_in_pieces(ScanKernel kernel, const std::string &input,
     std::size_t at = 0;
     for (std::size_t i = 0; at < input.size(); i++) {
         std::size_t n = std::min(piece_sizes[i % piece_sizes.size()], input.size() - at);
-        total +=
-            static_cast<std::int64_t>(count_word_starts_with(kernel, state, input.data() + at, n));
+        total += static_cast<std::int64_t>(count_word_starts(kernel, state, input.data() + at, n));
         at += n;
     }
     return total;
