@@ -1,5 +1,6 @@
 // palabras: counts the words on standard input and prints one line with the total.
 #include "block_scanner.h"
+#include "read_buffer.h"
 
 #include <unistd.h>
 
@@ -15,7 +16,7 @@ static void report_failure(const char *what, int error) {
 
 int main() {
     // Large reads into one fixed buffer; the scanner carries what crosses from one to the next.
-    alignas(64) static char buffer[128 * 1024];
+    alignas(64) static char buffer[read_buffer_size];
     const ScanKernel kernel = best_scan_kernel();
     ScanState scan;
     std::int64_t total_words = 0;

@@ -65,21 +65,31 @@ constexpr std::array<std::uint64_t, chunk_limit> chunk_starts_by_phase = [] {
     const std::uint64_t before_first_line = (line_starts - 1) & ~line_starts;
     std::uint64_t starts =
         line_starts | (chunk_starts_by_phase[state.chunk_bytes] & before_first_line & valid);
-    const std::uint64_t early = line_starts & bits_through(n - 1 - chunk_limit);
-    const int from = highest_bit(early | 1);
-    const std::uint64_t no_newline_in_time =
-        ((line_starts >> (from + 1)) & bits_through(chunk_limit - 1)) == 0;
-    starts |= (std::uint64_t{early != 0} & no_newline_in_time) << ((from + chunk_limit) & 63);
+    // The candidate is the last line start early enough; it fills a chunk when the next
+    // line start, necessarily later than the early ones, comes after the 49 bytes.
+    const std::uint64_t early_lines = bits_through(n - 1 - chunk_limit);
+    const std::uint64_t early = line_starts & early_lines;
+    const int fill_at = highest_bit(early) + chunk_limit; // meaningless when early is 0
+    const int next_line = std::countr_zero(line_starts & ~early_lines);
+    starts |= std::uint64_t{early != 0 && fill_at < next_line} << (fill_at & 63);
 
-    // The one value carried from block to block, so kept short: every block waits for it.
-    const int after_last_line = wrap_chunk(n - highest_bit(line_starts | 1));
-    const int carried = wrap_chunk(wrap_chunk(state.chunk_bytes + n));
-    int chunk_bytes = line_starts != 0 ? after_last_line : carried;
-    chunk_bytes = (m.newline >> (n - 1)) & 1 ? 0 : chunk_bytes;
+    // The one value carried from block to block, kept to a few instructions since
+    // every block waits for it: the bytes after the last newline, or those of the open
+    // chunk plus this block, taken mod 49.
+    const int after_last_newline = n - 64 + std::countl_zero(m.newline);
+    const int carried = state.chunk_bytes + n - chunk_limit * (n >= chunk_limit);
+    const int chunk_bytes = wrap_chunk(m.newline != 0 ? after_last_newline : carried);
 
-    // From a NUL to the end of its chunk nothing counts.
-    std::uint64_t dead = 0;
+    // A word starts at a chunk start that is not a space, and at a byte after a space
+    // that is neither a space nor NUL, unless a NUL came before it in its chunk.
+    const std::uint64_t after_space = (m.space << 1) | std::uint64_t{state.after_space};
+    std::uint64_t word_starts = (starts | (after_space & ~m.nul)) & ~m.space & valid;
+
+    // From a NUL to the end of its chunk nothing counts; the chunk starts themselves
+    // stay out of that stretch.
+    bool chunk_has_nul = false;
     if ((m.nul | std::uint64_t{state.chunk_has_nul}) != 0) [[unlikely]] {
+        std::uint64_t dead = 0;
         if (state.chunk_has_nul)
             dead = (starts & -starts) - 1; // up to the first start, or all when there is none
         for (std::uint64_t nuls = m.nul; nuls != 0; nuls &= nuls - 1) {
@@ -87,17 +97,13 @@ constexpr std::array<std::uint64_t, chunk_limit> chunk_starts_by_phase = [] {
             const std::uint64_t later_starts = starts & ~bits_through(at);
             dead |= ~bits_through(at) & ((later_starts & -later_starts) - 1);
         }
+        word_starts &= ~dead;
+        chunk_has_nul = chunk_bytes != 0 && (((dead | m.nul) >> (n - 1)) & 1);
     }
-
-    // A word starts at a chunk start that is not a space, and at a byte after a space
-    // that is neither a space nor NUL, unless a NUL came before it in its chunk.
-    const std::uint64_t after_space = (m.space << 1) | std::uint64_t{state.after_space};
-    const std::uint64_t word_starts =
-        ((starts & ~m.space) | (after_space & ~m.space & ~m.nul & ~starts & ~dead)) & valid;
 
     state.chunk_bytes = chunk_bytes;
     state.after_space = (m.space >> (n - 1)) & 1;
-    state.chunk_has_nul = chunk_bytes != 0 && (((dead | m.nul) >> (n - 1)) & 1);
+    state.chunk_has_nul = chunk_has_nul;
     return static_cast<unsigned>(std::popcount(word_starts));
 }
 
@@ -109,12 +115,12 @@ template <class Classify>
     ScanState cursor = state;
     const auto *bytes = reinterpret_cast<const unsigned char *>(data);
     std::uint64_t words = 0;
-    std::size_t done = 0;
-    for (; size - done >= 64; done += 64)
-        words += count_block(cursor, classify(bytes + done), 64);
-    if (const int rest = static_cast<int>(size - done); rest > 0) {
+    const unsigned char *block = bytes;
+    for (const unsigned char *last_full = bytes + size - size % 64; block != last_full; block += 64)
+        words += count_block(cursor, classify(block), 64);
+    if (const int rest = static_cast<int>(size % 64); rest > 0) {
         unsigned char tail[64] = {};
-        std::memcpy(tail, bytes + done, static_cast<std::size_t>(rest));
+        std::memcpy(tail, block, static_cast<std::size_t>(rest));
         ByteMasks m = classify(tail);
         const std::uint64_t valid = bits_through(rest - 1);
         words += count_block(cursor, {m.space & valid, m.newline & valid, m.nul & valid}, rest);

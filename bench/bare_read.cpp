@@ -1,11 +1,13 @@
 // The floor the benchmark compares against: reads stdin to its end with the same
 // buffer as palabras and does nothing else.
+#include "read_buffer.h"
+
 #include <unistd.h>
 
 #include <cstdio>
 
 int main() {
-    alignas(64) static char buffer[128 * 1024];
+    alignas(64) static char buffer[read_buffer_size];
     unsigned long long bytes = 0;
     for (;;) {
         ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);

@@ -1,13 +1,21 @@
 // Writes deterministic benchmark input to stdout: make_input KIND BYTES.
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <random>
 #include <string>
 
 namespace {
 
-std::mt19937_64 rng(2026);
+// splitmix64: fast enough to make a GiB in seconds, and the same bytes everywhere.
+std::uint64_t rng_state = 2026;
+std::uint64_t rng() {
+    std::uint64_t z = (rng_state += 0x9e3779b97f4a7c15);
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111eb;
+    return z ^ (z >> 31);
+}
 
 std::size_t pick(std::size_t lo, std::size_t hi) {
     return lo + rng() % (hi - lo + 1);

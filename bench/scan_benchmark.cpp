@@ -1,0 +1,45 @@
+// Throughput of each scanning kernel on data already in memory, without the reads.
+#include "block_scanner.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <string>
+
+namespace {
+
+// Prose-like lines of 0 to 120 bytes, the same every run.
+std::string prose(std::size_t size) {
+    std::string s;
+    std::uint64_t x = 49;
+    auto next = [&x] { return x = x * 6364136223846793005u + 1442695040888963407u, x >> 33; };
+    while (s.size() < size) {
+        std::size_t line = next() % 121;
+        for (std::size_t i = 0; i < line; i++)
+            s += next() % 7 == 0 ? ' ' : static_cast<char>('a' + next() % 26);
+        s += '\n';
+    }
+    s.resize(size);
+    return s;
+}
+
+void scan(benchmark::State &state, ScanKernel kernel) {
+    if (!scan_kernel_available(kernel)) {
+        state.SkipWithError("kernel not available on this processor");
+        return;
+    }
+    const std::string text = prose(128 * 1024);
+    std::uint64_t words = 0;
+    for (auto _ : state) {
+        ScanState scan;
+        words += count_word_starts(kernel, scan, text.data(), text.size());
+        benchmark::DoNotOptimize(words);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
+BENCHMARK_CAPTURE(scan, portable, ScanKernel::portable);
+BENCHMARK_CAPTURE(scan, sse2, ScanKernel::sse2);
+BENCHMARK_CAPTURE(scan, avx2, ScanKernel::avx2);
+
+} // namespace
