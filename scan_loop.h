@@ -48,12 +48,19 @@ constexpr std::array<std::uint64_t, chunk_limit> chunk_starts_by_phase = [] {
     return table;
 }();
 
+// ScanState in registers: full-width fields spare the loop its zero extensions.
+struct Cursor {
+    std::uint64_t chunk_bytes;
+    std::uint64_t after_space;
+    std::uint64_t chunk_has_nul;
+};
+
 // Counts the word starts of one block of n bytes (1..64) whose masks have no bits at n and
 // above, and moves state past it.
-[[gnu::always_inline]] inline unsigned count_block(ScanState &state, ByteMasks m, int n) {
+[[gnu::always_inline]] inline unsigned count_block(Cursor &state, ByteMasks m, int n) {
     // Only this file makes states, and it keeps chunk_bytes in range; the compiler can
     // then drop the checks that would otherwise guard the table and the wrap below.
-    if (state.chunk_bytes < 0 || state.chunk_bytes >= chunk_limit)
+    if (state.chunk_bytes >= chunk_limit)
         __builtin_unreachable();
     const std::uint64_t valid = bits_through(n - 1);
 
@@ -77,18 +84,18 @@ constexpr std::array<std::uint64_t, chunk_limit> chunk_starts_by_phase = [] {
     // every block waits for it: the bytes after the last newline, or those of the open
     // chunk plus this block, taken mod 49.
     const int after_last_newline = n - 64 + std::countl_zero(m.newline);
-    const int carried = state.chunk_bytes + n - chunk_limit * (n >= chunk_limit);
+    const int carried = static_cast<int>(state.chunk_bytes) + n - chunk_limit * (n >= chunk_limit);
     const int chunk_bytes = wrap_chunk(m.newline != 0 ? after_last_newline : carried);
 
     // A word starts at a chunk start that is not a space, and at a byte after a space
     // that is neither a space nor NUL, unless a NUL came before it in its chunk.
-    const std::uint64_t after_space = (m.space << 1) | std::uint64_t{state.after_space};
+    const std::uint64_t after_space = (m.space << 1) | state.after_space;
     std::uint64_t word_starts = (starts | (after_space & ~m.nul)) & ~m.space & valid;
 
     // From a NUL to the end of its chunk nothing counts; the chunk starts themselves
     // stay out of that stretch.
     bool chunk_has_nul = false;
-    if ((m.nul | std::uint64_t{state.chunk_has_nul}) != 0) [[unlikely]] {
+    if ((m.nul | state.chunk_has_nul) != 0) [[unlikely]] {
         std::uint64_t dead = 0;
         if (state.chunk_has_nul)
             dead = (starts & -starts) - 1; // up to the first start, or all when there is none
@@ -101,7 +108,7 @@ constexpr std::array<std::uint64_t, chunk_limit> chunk_starts_by_phase = [] {
         chunk_has_nul = chunk_bytes != 0 && (((dead | m.nul) >> (n - 1)) & 1);
     }
 
-    state.chunk_bytes = chunk_bytes;
+    state.chunk_bytes = static_cast<std::uint64_t>(chunk_bytes);
     state.after_space = (m.space >> (n - 1)) & 1;
     state.chunk_has_nul = chunk_has_nul;
     return static_cast<unsigned>(std::popcount(word_starts));
@@ -112,7 +119,8 @@ constexpr std::array<std::uint64_t, chunk_limit> chunk_starts_by_phase = [] {
 template <class Classify>
 [[gnu::always_inline]] inline std::uint64_t scan_blocks(ScanState &state, const char *data,
                                                         std::size_t size, Classify classify) {
-    ScanState cursor = state;
+    Cursor cursor{static_cast<std::uint64_t>(state.chunk_bytes), state.after_space,
+                  state.chunk_has_nul};
     const auto *bytes = reinterpret_cast<const unsigned char *>(data);
     std::uint64_t words = 0;
     const unsigned char *block = bytes;
@@ -125,7 +133,8 @@ template <class Classify>
         const std::uint64_t valid = bits_through(rest - 1);
         words += count_block(cursor, {m.space & valid, m.newline & valid, m.nul & valid}, rest);
     }
-    state = cursor;
+    state = {static_cast<int>(cursor.chunk_bytes), cursor.after_space != 0,
+             cursor.chunk_has_nul != 0};
     return words;
 }
 

@@ -1,0 +1,60 @@
+// More than 2^31 words through a pipe, generated on the fly: the total stays exact past
+// the 32-bit limit, and the peak memory does not grow with the input.
+#include "run_program.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+namespace {
+
+// "a a ... a \n": 48 bytes and a newline make one chunk of 25 words, the newline after
+// the last space being a word of its own.
+constexpr std::int64_t words_per_line = 25;
+constexpr std::size_t line_bytes = 49;
+
+std::string line() {
+    std::string s;
+    for (int i = 0; i < 24; i++)
+        s += "a ";
+    return s + "\n";
+}
+
+RunResult run_lines(std::int64_t lines) {
+    RunOptions options;
+    options.feed = [lines](int fd, pid_t) {
+        std::string block;
+        const std::int64_t lines_per_block = (1 << 20) / line_bytes;
+        for (std::int64_t i = 0; i < lines_per_block; i++)
+            block += line();
+        std::int64_t left = lines;
+        while (left > 0) {
+            const std::int64_t now = std::min(left, lines_per_block);
+            if (!write_all(fd, block.data(), static_cast<std::size_t>(now) * line_bytes))
+                return;
+            left -= now;
+        }
+    };
+    return run_palabras(options);
+}
+
+TEST(LongStream, TotalPastTwoToTheThirtyOneIsExactInConstantMemory) {
+    const std::int64_t lines = 87'000'000; // about 4.3 GB
+    const std::int64_t expected = lines * words_per_line;
+    ASSERT_GT(expected, std::int64_t{1} << 31);
+
+    RunResult big = run_lines(lines);
+    EXPECT_EQ(big.out, report_line(expected));
+    EXPECT_EQ(big.err, "");
+    EXPECT_EQ(big.exit_status, 0);
+
+    RunResult small = run_lines((16 << 20) / line_bytes); // 16 MiB
+    EXPECT_EQ(small.exit_status, 0);
+    // ru_maxrss is in KiB.
+    EXPECT_LE(big.usage.ru_maxrss, small.usage.ru_maxrss + 256)
+        << "peak resident set: " << big.usage.ru_maxrss << " KiB on 4 GiB, "
+        << small.usage.ru_maxrss << " KiB on 16 MiB";
+}
+
+} // namespace
