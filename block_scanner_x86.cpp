@@ -55,13 +55,12 @@ ByteMasks classify_avx2(const unsigned char *block) {
     const __m256i space = _mm256_set1_epi8(' ');
     const __m256i newline = _mm256_set1_epi8('\n');
     const __m256i zero = _mm256_setzero_si256();
-    const __m256i nul_lo = _mm256_cmpeq_epi8(lo, zero);
-    const __m256i nul_hi = _mm256_cmpeq_epi8(hi, zero);
-    // Text has no NULs: one test instead of two mask extractions.
+    // Text has no NULs: one mask of the two halves' minimum says so, and the NUL mask
+    // itself is made only when there is one.
+    const bool has_nul =
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(lo, hi), zero)) != 0;
     const std::uint64_t nul =
-        _mm256_testz_si256(_mm256_or_si256(nul_lo, nul_hi), _mm256_or_si256(nul_lo, nul_hi))
-            ? 0
-            : match_bits(nul_lo, nul_hi);
+        has_nul ? match_bits(_mm256_cmpeq_epi8(lo, zero), _mm256_cmpeq_epi8(hi, zero)) : 0;
     return {match_bits(_mm256_cmpeq_epi8(lo, space), _mm256_cmpeq_epi8(hi, space)),
             match_bits(_mm256_cmpeq_epi8(lo, newline), _mm256_cmpeq_epi8(hi, newline)), nul};
 }

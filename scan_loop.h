@@ -34,7 +34,7 @@ inline int highest_bit(std::uint64_t x) {
 }
 
 // x mod 49 for x in [0, 97].
-inline int wrap_chunk(int x) {
+inline std::uint64_t wrap_chunk(std::uint64_t x) {
     return x - chunk_limit * (x >= chunk_limit);
 }
 
@@ -45,6 +45,18 @@ constexpr std::array<std::uint64_t, chunk_limit> chunk_starts_by_phase = [] {
     for (int phase = 0; phase < chunk_limit; phase++)
         for (int at = (chunk_limit - phase) % chunk_limit; at < 64; at += chunk_limit)
             table[phase] |= std::uint64_t{1} << at;
+    return table;
+}();
+
+// The open chunk's bytes after a full block, by the block's countl_zero(newline) and the
+// open chunk's bytes before it.
+constexpr std::array<std::uint8_t, 65 * 64> chunk_bytes_after_block = [] {
+    std::array<std::uint8_t, 65 * 64> table{};
+    for (int after_last_newline = 0; after_last_newline <= 64; after_last_newline++)
+        for (int before = 0; before < 64; before++)
+            table[after_last_newline * 64 + before] =
+                static_cast<std::uint8_t>(after_last_newline < 64 ? after_last_newline % chunk_limit
+                                                                  : (before + 64) % chunk_limit);
     return table;
 }();
 
@@ -75,25 +87,33 @@ struct Cursor {
     // The candidate is the last line start early enough; it fills a chunk when the next
     // line start, necessarily later than the early ones, comes after the 49 bytes.
     const std::uint64_t early_lines = bits_through(n - 1 - chunk_limit);
-    const std::uint64_t early = line_starts & early_lines;
-    const int fill_at = highest_bit(early) + chunk_limit; // meaningless when early is 0
-    const int next_line = std::countr_zero(line_starts & ~early_lines);
-    starts |= std::uint64_t{early != 0 && fill_at < next_line} << (fill_at & 63);
+    // With no early line start, from comes out as 63 and fill_at lies past any next_line.
+    const auto leading = static_cast<std::uint64_t>(std::countl_zero(line_starts & early_lines));
+    const std::uint64_t fill_at = ((63 ^ leading) & 63) + chunk_limit;
+    const auto next_line = static_cast<std::uint64_t>(std::countr_zero(line_starts & ~early_lines));
+    starts |= (fill_at - next_line) >> 63 << (fill_at & 63); // the bit when fill_at < next_line
 
-    // The one value carried from block to block, kept to a few instructions since
-    // every block waits for it: the bytes after the last newline, or those of the open
-    // chunk plus this block, taken mod 49.
-    const int after_last_newline = n - 64 + std::countl_zero(m.newline);
-    const int carried = static_cast<int>(state.chunk_bytes) + n - chunk_limit * (n >= chunk_limit);
-    const int chunk_bytes = wrap_chunk(m.newline != 0 ? after_last_newline : carried);
+    // The one value carried from block to block, so kept short: every block waits for
+    // it. It is the bytes after the last newline, or those of the open chunk plus this
+    // block, mod 49; for a full block a table holds the answer.
+    std::uint64_t chunk_bytes;
+    const int after_last_newline = std::countl_zero(m.newline); // 64 when there is none
+    if (n == 64) {
+        chunk_bytes = chunk_bytes_after_block[after_last_newline * 64 + state.chunk_bytes];
+    } else {
+        const std::uint64_t carried = state.chunk_bytes + static_cast<unsigned>(n);
+        chunk_bytes = m.newline != 0 ? static_cast<unsigned>(n - 64 + after_last_newline)
+                                     : wrap_chunk(carried);
+        chunk_bytes = wrap_chunk(chunk_bytes);
+    }
 
     // A word starts at a chunk start that is not a space, and at a byte after a space
     // that is neither a space nor NUL, unless a NUL came before it in its chunk.
     const std::uint64_t after_space = (m.space << 1) | state.after_space;
-    std::uint64_t word_starts = (starts | (after_space & ~m.nul)) & ~m.space & valid;
+    std::uint64_t word_starts = (starts | after_space) & ~m.space & valid;
 
-    // From a NUL to the end of its chunk nothing counts; the chunk starts themselves
-    // stay out of that stretch.
+    // A NUL starts no word after a space, and from a NUL to the end of its chunk nothing
+    // counts; the chunk starts themselves stay out of that stretch.
     bool chunk_has_nul = false;
     if ((m.nul | state.chunk_has_nul) != 0) [[unlikely]] {
         std::uint64_t dead = 0;
@@ -104,11 +124,11 @@ struct Cursor {
             const std::uint64_t later_starts = starts & ~bits_through(at);
             dead |= ~bits_through(at) & ((later_starts & -later_starts) - 1);
         }
-        word_starts &= ~dead;
+        word_starts &= ~dead & ~(m.nul & ~starts);
         chunk_has_nul = chunk_bytes != 0 && (((dead | m.nul) >> (n - 1)) & 1);
     }
 
-    state.chunk_bytes = static_cast<std::uint64_t>(chunk_bytes);
+    state.chunk_bytes = chunk_bytes;
     state.after_space = (m.space >> (n - 1)) & 1;
     state.chunk_has_nul = chunk_has_nul;
     return static_cast<unsigned>(std::popcount(word_starts));
