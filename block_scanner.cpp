@@ -12,14 +12,19 @@
 
 namespace {
 
+std::uint64_t byte_mask(const unsigned char *block, unsigned char byte) {
+    std::uint64_t mask = 0;
+    for (int i = 0; i < 64; i++)
+        mask |= std::uint64_t{block[i] == byte} << i;
+    return mask;
+}
+
 ByteMasks classify_portable(const unsigned char *block) {
-    ByteMasks m{0, 0, 0};
-    for (int i = 0; i < 64; i++) {
-        m.space |= std::uint64_t{block[i] == ' '} << i;
-        m.newline |= std::uint64_t{block[i] == '\n'} << i;
-        m.nul |= std::uint64_t{block[i] == '\0'} << i;
-    }
-    return m;
+    return {byte_mask(block, ' '), byte_mask(block, '\n'), byte_mask(block, '\0')};
+}
+
+std::uint64_t nul_mask_portable(const unsigned char *block) {
+    return byte_mask(block, '\0');
 }
 
 #if PALABRAS_X86_KERNELS
@@ -48,7 +53,7 @@ ScanFunction scan_function(ScanKernel kernel) {
 } // namespace
 
 std::uint64_t count_word_starts_portable(ScanState &state, const char *data, std::size_t size) {
-    return scan_blocks(state, data, size, classify_portable);
+    return scan_blocks(state, data, size, classify_portable, nul_mask_portable);
 }
 
 bool scan_kernel_available(ScanKernel kernel) {

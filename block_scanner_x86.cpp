@@ -8,27 +8,30 @@
 
 namespace {
 
-ByteMasks classify_sse2(const unsigned char *block) {
-    const __m128i space = _mm_set1_epi8(' ');
-    const __m128i newline = _mm_set1_epi8('\n');
-    const __m128i zero = _mm_setzero_si128();
-    ByteMasks m{0, 0, 0};
+std::uint64_t sse2_mask(const unsigned char *block, char byte) {
+    const __m128i match = _mm_set1_epi8(byte);
+    std::uint64_t mask = 0;
     for (int i = 0; i < 4; i++) {
-        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(block + 16 * i));
-        auto bits = [&](__m128i match) {
-            return std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(match))} << (16 * i);
-        };
-        m.space |= bits(_mm_cmpeq_epi8(v, space));
-        m.newline |= bits(_mm_cmpeq_epi8(v, newline));
-        m.nul |= bits(_mm_cmpeq_epi8(v, zero));
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(block + 16 * i));
+        mask |=
+            std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, match)))}
+            << (16 * i);
     }
-    return m;
+    return mask;
+}
+
+ByteMasks classify_sse2(const unsigned char *block) {
+    return {sse2_mask(block, ' '), sse2_mask(block, '\n'), sse2_mask(block, '\0')};
+}
+
+std::uint64_t nul_mask_sse2(const unsigned char *block) {
+    return sse2_mask(block, '\0');
 }
 
 } // namespace
 
 std::uint64_t count_word_starts_sse2(ScanState &state, const char *data, std::size_t size) {
-    return scan_blocks(state, data, size, classify_sse2);
+    return scan_blocks(state, data, size, classify_sse2, nul_mask_sse2);
 }
 
 // Everything from here on is compiled for AVX2 and the bit instructions that come with it
@@ -49,26 +52,36 @@ std::uint64_t match_bits(__m256i lo_match, __m256i hi_match) {
            std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(hi_match))} << 32;
 }
 
+__m256i load_low(const unsigned char *block) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(block));
+}
+
+__m256i load_high(const unsigned char *block) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(block + 32));
+}
+
 ByteMasks classify_avx2(const unsigned char *block) {
-    const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(block));
-    const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(block + 32));
+    const __m256i lo = load_low(block);
+    const __m256i hi = load_high(block);
     const __m256i space = _mm256_set1_epi8(' ');
     const __m256i newline = _mm256_set1_epi8('\n');
-    const __m256i zero = _mm256_setzero_si256();
-    // Text has no NULs: one mask of the two halves' minimum says so, and the NUL mask
-    // itself is made only when there is one.
-    const bool has_nul =
-        _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(lo, hi), zero)) != 0;
-    const std::uint64_t nul =
-        has_nul ? match_bits(_mm256_cmpeq_epi8(lo, zero), _mm256_cmpeq_epi8(hi, zero)) : 0;
+    // One mask of the halves' minimum tells whether there is a NUL at all.
+    const std::uint64_t nul_seen = static_cast<std::uint32_t>(
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(lo, hi), _mm256_setzero_si256())));
     return {match_bits(_mm256_cmpeq_epi8(lo, space), _mm256_cmpeq_epi8(hi, space)),
-            match_bits(_mm256_cmpeq_epi8(lo, newline), _mm256_cmpeq_epi8(hi, newline)), nul};
+            match_bits(_mm256_cmpeq_epi8(lo, newline), _mm256_cmpeq_epi8(hi, newline)), nul_seen};
+}
+
+std::uint64_t nul_mask_avx2(const unsigned char *block) {
+    const __m256i zero = _mm256_setzero_si256();
+    return match_bits(_mm256_cmpeq_epi8(load_low(block), zero),
+                      _mm256_cmpeq_epi8(load_high(block), zero));
 }
 
 } // namespace
 
 std::uint64_t count_word_starts_avx2(ScanState &state, const char *data, std::size_t size) {
-    return scan_blocks(state, data, size, classify_avx2);
+    return scan_blocks(state, data, size, classify_avx2, nul_mask_avx2);
 }
 
 #if defined(__clang__)

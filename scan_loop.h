@@ -18,10 +18,12 @@ namespace {
 
 constexpr int chunk_limit = 49;
 
+// What a kernel's classify returns for 64 bytes. The NUL mask itself is asked for
+// separately, and only when nul_seen says there is one: text has none.
 struct ByteMasks {
     std::uint64_t space;
     std::uint64_t newline;
-    std::uint64_t nul;
+    std::uint64_t nul_seen; // nonzero when the block holds a NUL
 };
 
 // Bits 0..hi; hi in [-1, 63].
@@ -68,8 +70,10 @@ struct Cursor {
 };
 
 // Counts the word starts of one block of n bytes (1..64) whose masks have no bits at n and
-// above, and moves state past it.
-[[gnu::always_inline]] inline unsigned count_block(Cursor &state, ByteMasks m, int n) {
+// above, and moves state past it. nul_mask() gives the block's NUL mask, likewise cut to n.
+template <class NulMask>
+[[gnu::always_inline]] inline unsigned count_block(Cursor &state, ByteMasks m, int n,
+                                                   NulMask nul_mask) {
     // Only this file makes states, and it keeps chunk_bytes in range; the compiler can
     // then drop the checks that would otherwise guard the table and the wrap below.
     if (state.chunk_bytes >= chunk_limit)
@@ -115,17 +119,18 @@ struct Cursor {
     // A NUL starts no word after a space, and from a NUL to the end of its chunk nothing
     // counts; the chunk starts themselves stay out of that stretch.
     bool chunk_has_nul = false;
-    if ((m.nul | state.chunk_has_nul) != 0) [[unlikely]] {
+    if ((m.nul_seen | state.chunk_has_nul) != 0) [[unlikely]] {
+        const std::uint64_t nul = nul_mask();
         std::uint64_t dead = 0;
         if (state.chunk_has_nul)
             dead = (starts & -starts) - 1; // up to the first start, or all when there is none
-        for (std::uint64_t nuls = m.nul; nuls != 0; nuls &= nuls - 1) {
+        for (std::uint64_t nuls = nul; nuls != 0; nuls &= nuls - 1) {
             const int at = std::countr_zero(nuls);
             const std::uint64_t later_starts = starts & ~bits_through(at);
             dead |= ~bits_through(at) & ((later_starts & -later_starts) - 1);
         }
-        word_starts &= ~dead & ~(m.nul & ~starts);
-        chunk_has_nul = chunk_bytes != 0 && (((dead | m.nul) >> (n - 1)) & 1);
+        word_starts &= ~dead & ~(nul & ~starts);
+        chunk_has_nul = chunk_bytes != 0 && (((dead | nul) >> (n - 1)) & 1);
     }
 
     state.chunk_bytes = chunk_bytes;
@@ -134,24 +139,27 @@ struct Cursor {
     return static_cast<unsigned>(std::popcount(word_starts));
 }
 
-// Runs count_block over data with the kernel's classify(const unsigned char *) -> ByteMasks,
-// which reads exactly 64 bytes.
-template <class Classify>
+// Runs count_block over data with a kernel's classify(const unsigned char *) -> ByteMasks and
+// nul_mask(const unsigned char *) -> std::uint64_t, which read exactly 64 bytes.
+template <class Classify, class NulMask>
 [[gnu::always_inline]] inline std::uint64_t scan_blocks(ScanState &state, const char *data,
-                                                        std::size_t size, Classify classify) {
+                                                        std::size_t size, Classify classify,
+                                                        NulMask nul_mask) {
     Cursor cursor{static_cast<std::uint64_t>(state.chunk_bytes), state.after_space,
                   state.chunk_has_nul};
-    const auto *bytes = reinterpret_cast<const unsigned char *>(data);
+    const auto *block = reinterpret_cast<const unsigned char *>(data);
+    const auto *last_full = block + (size - size % 64);
     std::uint64_t words = 0;
-    const unsigned char *block = bytes;
-    for (const unsigned char *last_full = bytes + size - size % 64; block != last_full; block += 64)
-        words += count_block(cursor, classify(block), 64);
+    for (; block != last_full; block += 64)
+        words += count_block(cursor, classify(block), 64, [&] { return nul_mask(block); });
     if (const int rest = static_cast<int>(size % 64); rest > 0) {
+        // The padding is NULs, so the tail always takes the NUL path, with the mask cut.
         unsigned char tail[64] = {};
         std::memcpy(tail, block, static_cast<std::size_t>(rest));
-        ByteMasks m = classify(tail);
+        const ByteMasks m = classify(tail);
         const std::uint64_t valid = bits_through(rest - 1);
-        words += count_block(cursor, {m.space & valid, m.newline & valid, m.nul & valid}, rest);
+        words += count_block(cursor, {m.space & valid, m.newline & valid, 1}, rest,
+                             [&] { return nul_mask(tail) & valid; });
     }
     state = {static_cast<int>(cursor.chunk_bytes), cursor.after_space != 0,
              cursor.chunk_has_nul != 0};
