@@ -105,6 +105,25 @@ TEST_P(Kernel, MarkedBytesAtEveryOffset) {
     }
 }
 
+// A line of every length from every offset, so that each chunk boundary of a line falls
+// at each place in a block, ending on a word byte, a space or the newline itself.
+TEST_P(Kernel, LinesOfEveryLengthAtEveryOffset) {
+    for (char filler : {'x', ' '}) {
+        for (std::size_t offset = 0; offset < 130; offset++) {
+            for (std::size_t length = 0; length < 130; length++) {
+                std::string input(offset, 'x');
+                input += '\n';
+                input.append(length, filler);
+                if (length > 0)
+                    input[input.size() - 1] = 'y';
+                input += "\nz z\n";
+                expect_reference(input, "line of " + std::to_string(length) + " after " +
+                                            std::to_string(offset));
+            }
+        }
+    }
+}
+
 TEST_P(Kernel, MatchesReferenceOnRandomInputInRandomPieces) {
     std::mt19937_64 rng(49);
     for (int round = 0; round < 300; round++) {
