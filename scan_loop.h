@@ -50,18 +50,6 @@ constexpr std::array<std::uint64_t, chunk_limit> chunk_starts_by_phase = [] {
     return table;
 }();
 
-// The open chunk's bytes after a full block, by the block's countl_zero(newline) and the
-// open chunk's bytes before it.
-constexpr std::array<std::uint8_t, 65 * 64> chunk_bytes_after_block = [] {
-    std::array<std::uint8_t, 65 * 64> table{};
-    for (int after_last_newline = 0; after_last_newline <= 64; after_last_newline++)
-        for (int before = 0; before < 64; before++)
-            table[after_last_newline * 64 + before] =
-                static_cast<std::uint8_t>(after_last_newline < 64 ? after_last_newline % chunk_limit
-                                                                  : (before + 64) % chunk_limit);
-    return table;
-}();
-
 // ScanState in registers: full-width fields spare the loop its zero extensions.
 struct Cursor {
     std::uint64_t chunk_bytes;
@@ -99,17 +87,11 @@ template <class NulMask>
 
     // The one value carried from block to block, so kept short: every block waits for
     // it. It is the bytes after the last newline, or those of the open chunk plus this
-    // block, mod 49; for a full block a table holds the answer.
-    std::uint64_t chunk_bytes;
-    const int after_last_newline = std::countl_zero(m.newline); // 64 when there is none
-    if (n == 64) {
-        chunk_bytes = chunk_bytes_after_block[after_last_newline * 64 + state.chunk_bytes];
-    } else {
-        const std::uint64_t carried = state.chunk_bytes + static_cast<unsigned>(n);
-        chunk_bytes = m.newline != 0 ? static_cast<unsigned>(n - 64 + after_last_newline)
-                                     : wrap_chunk(carried);
-        chunk_bytes = wrap_chunk(chunk_bytes);
-    }
+    // block, mod 49.
+    const auto after_last_newline =
+        static_cast<std::uint64_t>(n - 64 + std::countl_zero(m.newline));
+    const std::uint64_t carried = wrap_chunk(state.chunk_bytes + static_cast<unsigned>(n));
+    const std::uint64_t chunk_bytes = wrap_chunk(m.newline != 0 ? after_last_newline : carried);
 
     // A word starts at a chunk start that is not a space, and at a byte after a space
     // that is neither a space nor NUL, unless a NUL came before it in its chunk.
@@ -150,8 +132,17 @@ template <class Classify, class NulMask>
     const auto *block = reinterpret_cast<const unsigned char *>(data);
     const auto *last_full = block + (size - size % 64);
     std::uint64_t words = 0;
-    for (; block != last_full; block += 64)
+    // Two blocks a turn: both classified first, which gives the processor more to overlap.
+    if ((size / 64) % 2 != 0) {
         words += count_block(cursor, classify(block), 64, [&] { return nul_mask(block); });
+        block += 64;
+    }
+    for (; block != last_full; block += 128) {
+        const ByteMasks first = classify(block);
+        const ByteMasks second = classify(block + 64);
+        words += count_block(cursor, first, 64, [&] { return nul_mask(block); });
+        words += count_block(cursor, second, 64, [&] { return nul_mask(block + 64); });
+    }
     if (const int rest = static_cast<int>(size % 64); rest > 0) {
         // The padding is NULs, so the tail always takes the NUL path, with the mask cut.
         unsigned char tail[64] = {};
