@@ -3,8 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 
-// Counts words over a stream delivered in pieces of any size, with the same result
-// as count_words applied to every 49-byte chunk of it, without cutting chunks.
+// Counts words over a stream delivered in pieces of any size, with the same result as
+// count_words applied to each of its chunks (a chunk ends after a newline or after 49
+// bytes), without ever copying a chunk out.
 
 // What carries from one piece of the stream to the next.
 struct ScanState {

@@ -31,11 +31,7 @@ inline std::uint64_t bits_through(int hi) {
     return hi < 0 ? 0 : ~std::uint64_t{0} >> (63 - hi);
 }
 
-inline int highest_bit(std::uint64_t x) {
-    return 63 - std::countl_zero(x);
-}
-
-// x mod 49 for x in [0, 97].
+// Takes 49 off x once x reaches it: x mod 49 for x below 98.
 inline std::uint64_t wrap_chunk(std::uint64_t x) {
     return x - chunk_limit * (x >= chunk_limit);
 }
@@ -90,8 +86,9 @@ template <class NulMask>
     // block, mod 49.
     const auto after_last_newline =
         static_cast<std::uint64_t>(n - 64 + std::countl_zero(m.newline));
-    const std::uint64_t carried = wrap_chunk(state.chunk_bytes + static_cast<unsigned>(n));
-    const std::uint64_t chunk_bytes = wrap_chunk(m.newline != 0 ? after_last_newline : carried);
+    const std::uint64_t carried = state.chunk_bytes + static_cast<unsigned>(n); // below 113
+    const std::uint64_t chunk_bytes =
+        wrap_chunk(m.newline != 0 ? after_last_newline : wrap_chunk(carried));
 
     // A word starts at a chunk start that is not a space, and at a byte after a space
     // that is neither a space nor NUL, unless a NUL came before it in its chunk.
