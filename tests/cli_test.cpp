@@ -26,9 +26,7 @@ class Cli : public testing::TestWithParam<CliCase> {};
 TEST_P(Cli, PrintsOnlyTheTotalAndSucceeds) {
     const CliCase &c = GetParam();
     RunResult r = run_palabras(c.input, c.args);
-    EXPECT_EQ(r.out, report_line(c.total));
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(r, RunSucceeded{c.total});
 }
 
 std::string letters(size_t n) {

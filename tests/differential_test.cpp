@@ -26,9 +26,7 @@ TEST(Differential, ProgramMatchesModelOnRandomInput) {
             round < 40 ? 49 * (1 + rng() % 40) + rng() % 5 - 2 : rng() % (400 * 1024);
         std::string input = random_input(rng, length);
         RunResult r = run_palabras(input);
-        ASSERT_EQ(r.out, report_line(model_total(input))) << "round " << round;
-        ASSERT_EQ(r.exit_status, 0);
-        ASSERT_EQ(r.err, "");
+        ASSERT_EQ(r, RunSucceeded{model_total(input)}) << "round " << round;
     }
 }
 

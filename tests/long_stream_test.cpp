@@ -45,9 +45,7 @@ TEST(LongStream, TotalPastTwoToTheThirtyOneIsExactInConstantMemory) {
     ASSERT_GT(expected, std::int64_t{1} << 31);
 
     RunResult big = run_lines(lines);
-    EXPECT_EQ(big.out, report_line(expected));
-    EXPECT_EQ(big.err, "");
-    EXPECT_EQ(big.exit_status, 0);
+    EXPECT_EQ(big, RunSucceeded{expected});
 
     RunResult small = run_lines((16 << 20) / line_bytes); // 16 MiB
     EXPECT_EQ(small.exit_status, 0);

@@ -156,3 +156,16 @@ RunResult run_palabras(const std::string &input, std::vector<std::string> args) 
 std::string report_line(long long total) {
     return "El total de palabras es: " + std::to_string(total) + "\n";
 }
+
+bool operator==(const RunResult &r, RunSucceeded expected) {
+    return r.out == report_line(expected.total) && r.err.empty() && r.exit_status == 0;
+}
+
+void PrintTo(const RunResult &r, std::ostream *os) {
+    *os << "stdout \"" << r.out << "\", stderr \"" << r.err << "\", exit status " << r.exit_status
+        << ", signal " << r.signal;
+}
+
+void PrintTo(RunSucceeded expected, std::ostream *os) {
+    *os << "a clean run with total " << expected.total;
+}

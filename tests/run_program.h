@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -38,3 +39,11 @@ RunResult run_palabras(const std::string &input, std::vector<std::string> args =
 bool write_all(int fd, const char *data, size_t size);
 
 std::string report_line(long long total);
+
+// A run that printed just the report line with this total, left stderr empty and exited 0.
+struct RunSucceeded {
+    long long total;
+};
+bool operator==(const RunResult &r, RunSucceeded expected);
+void PrintTo(const RunResult &r, std::ostream *os);
+void PrintTo(RunSucceeded expected, std::ostream *os);

@@ -37,9 +37,7 @@ TEST(Stream, PiecesWithPausesGiveTheSameTotal) {
         }
     };
     RunResult r = run_palabras(options);
-    EXPECT_EQ(r.out, report_line(model_total(input)));
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(r, RunSucceeded{model_total(input)});
 }
 
 TEST(Stream, StoppedAndContinuedMidStream) {
@@ -56,9 +54,7 @@ TEST(Stream, StoppedAndContinuedMidStream) {
         ASSERT_TRUE(write_all(fd, input.data() + half + 1000, input.size() - half - 1000));
     };
     RunResult r = run_palabras(options);
-    EXPECT_EQ(r.out, report_line(model_total(input)));
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(r, RunSucceeded{model_total(input)});
 }
 
 TEST(Stream, WriterKilledPartWayCountsWhatArrived) {
@@ -85,9 +81,7 @@ TEST(Stream, WriterKilledPartWayCountsWhatArrived) {
         waitpid(writer, nullptr, 0);
     };
     RunResult r = run_palabras(options);
-    EXPECT_EQ(r.out, report_line(model_total(input.substr(0, arrived))));
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(r, RunSucceeded{model_total(input.substr(0, arrived))});
 }
 
 // Lengths at and around the read size and the 64-byte blocks, through the program itself.
@@ -97,8 +91,7 @@ TEST(Stream, LengthsAroundTheReadSize) {
         for (std::size_t length = base - 50; length <= base + 50; length += 7) {
             const std::string input = random_input(rng, length);
             RunResult r = run_palabras(input);
-            ASSERT_EQ(r.out, report_line(model_total(input))) << "length " << length;
-            ASSERT_EQ(r.exit_status, 0);
+            ASSERT_EQ(r, RunSucceeded{model_total(input)}) << "length " << length;
         }
     }
 }
