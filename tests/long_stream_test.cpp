@@ -40,7 +40,7 @@ RunResult run_lines(std::int64_t lines) {
 }
 
 TEST(LongStream, TotalPastTwoToTheThirtyOneIsExactInConstantMemory) {
-    const std::int64_t lines = 87'000'000; // about 4.3 GB
+    const std::int64_t lines = 88'000'000; // 4.3 GB, just over 4 GiB
     const std::int64_t expected = lines * words_per_line;
     ASSERT_GT(expected, std::int64_t{1} << 31);
 
