@@ -12,19 +12,36 @@
 
 namespace {
 
-std::uint64_t byte_mask(const unsigned char *block, unsigned char byte) {
-    std::uint64_t mask = 0;
-    for (int i = 0; i < 64; i++)
-        mask |= std::uint64_t{block[i] == byte} << i;
-    return mask;
+// Eight bytes as one word, the first in the low byte, whatever the machine's byte order.
+std::uint64_t load_word(const unsigned char *bytes) {
+    std::uint64_t word = 0;
+    for (int i = 0; i < 8; i++)
+        word |= std::uint64_t{bytes[i]} << (8 * i);
+    return word;
+}
+
+// One bit per byte of word that equals byte, in byte order: eight bytes compared at once.
+std::uint64_t match_eight(std::uint64_t word, unsigned char byte) {
+    constexpr std::uint64_t low_seven = 0x7f7f7f7f7f7f7f7f;
+    const std::uint64_t diff = word ^ (0x0101010101010101 * byte);
+    // The top bit of each byte that was zero in diff, and no other bit.
+    const std::uint64_t zero_bytes = ~(((diff & low_seven) + low_seven) | diff | low_seven);
+    return ((zero_bytes >> 7) * 0x0102040810204080) >> 56;
 }
 
 ByteMasks classify_portable(const unsigned char *block) {
-    return {byte_mask(block, ' '), byte_mask(block, '\n'), byte_mask(block, '\0')};
+    ByteMasks m{0, 0, 0};
+    for (int i = 0; i < 8; i++) {
+        const std::uint64_t word = load_word(block + 8 * i);
+        m.space |= match_eight(word, ' ') << (8 * i);
+        m.newline |= match_eight(word, '\n') << (8 * i);
+        m.nul_seen |= match_eight(word, '\0') << (8 * i);
+    }
+    return m;
 }
 
 std::uint64_t nul_mask_portable(const unsigned char *block) {
-    return byte_mask(block, '\0');
+    return classify_portable(block).nul_seen;
 }
 
 #if PALABRAS_X86_KERNELS
