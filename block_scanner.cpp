@@ -29,6 +29,7 @@ std::uint64_t match_eight(std::uint64_t word, unsigned char byte) {
     return ((zero_bytes >> 7) * 0x0102040810204080) >> 56;
 }
 
+// Each word is loaded once for all three bytes.
 ByteMasks classify_portable(const unsigned char *block) {
     ByteMasks m{0, 0, 0};
     for (int i = 0; i < 8; i++) {
@@ -41,7 +42,10 @@ ByteMasks classify_portable(const unsigned char *block) {
 }
 
 std::uint64_t nul_mask_portable(const unsigned char *block) {
-    return classify_portable(block).nul_seen;
+    std::uint64_t mask = 0;
+    for (int i = 0; i < 8; i++)
+        mask |= match_eight(load_word(block + 8 * i), '\0') << (8 * i);
+    return mask;
 }
 
 #if PALABRAS_X86_KERNELS
