@@ -2,11 +2,13 @@
 // of the line-by-line reference.
 #include "block_scanner.h"
 #include "chunk_reference.h"
+#include "scan_in_pieces.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     // The first byte chooses how the rest is cut, so the fuzzer explores both.
@@ -16,23 +18,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::string input(reinterpret_cast<const char *>(data) + 1, size - 1);
     const std::int64_t expected = reference_total(input);
 
-    for (ScanKernel kernel : {ScanKernel::portable, ScanKernel::sse2, ScanKernel::avx2}) {
-        if (!scan_kernel_available(kernel))
-            continue;
-        ScanState whole_state;
-        const auto whole = static_cast<std::int64_t>(
-            count_word_starts(kernel, whole_state, input.data(), input.size()));
+    // Piece sizes from 1 to 130, drawn until they cover the input.
+    std::vector<std::size_t> cuts;
+    std::uint64_t cut = cut_seed * 2654435761u + 1;
+    for (std::size_t covered = 0; covered < input.size(); covered += cuts.back()) {
+        cut = cut * 6364136223846793005u + 1442695040888963407u;
+        cuts.push_back(1 + (cut >> 33) % 130);
+    }
 
-        ScanState piece_state;
-        std::int64_t pieces = 0;
-        std::uint64_t cut = cut_seed * 2654435761u + 1;
-        for (std::size_t at = 0; at < input.size();) {
-            cut = cut * 6364136223846793005u + 1442695040888963407u;
-            const std::size_t n = std::min<std::size_t>(1 + (cut >> 33) % 130, input.size() - at);
-            pieces += static_cast<std::int64_t>(
-                count_word_starts(kernel, piece_state, input.data() + at, n));
-            at += n;
-        }
+    for (ScanKernel kernel : available_kernels()) {
+        const std::int64_t whole = scan_in_pieces(kernel, input, {input.size() + 1});
+        const std::int64_t pieces = cuts.empty() ? whole : scan_in_pieces(kernel, input, cuts);
         if (whole != expected || pieces != expected) {
             std::fprintf(stderr, "kernel %s: reference %lld, whole %lld, in pieces %lld\n",
                          scan_kernel_name(kernel), static_cast<long long>(expected),
