@@ -31,24 +31,51 @@ inline std::uint64_t bits_through(int hi) {
     return hi < 0 ? 0 : ~std::uint64_t{0} >> (63 - hi);
 }
 
-// Takes 49 off x once x reaches it: x mod 49 for x below 98.
-inline std::uint64_t wrap_chunk(std::uint64_t x) {
-    return x - chunk_limit * (x >= chunk_limit);
+// The open chunk's length is carried unreduced, below 113 (48 plus a block), and the
+// tables take it mod 49; that keeps the reduction off the one value every block waits for.
+constexpr int carried_limit = chunk_limit + 64;
+
+// All lookups of the loop in one object, so that one register addresses them.
+struct ChunkTables {
+    // The carried length after 64 more bytes without a newline: its value mod 49, plus 64.
+    std::array<std::uint64_t, carried_limit> after_block;
+    // Where chunks open in a block that no newline interrupts, by the carried length:
+    // every 49 bytes, twice at most in 64.
+    std::array<std::uint64_t, carried_limit> starts_by_phase;
+    // The chunk start 49 bytes after a line start in the block's first 15 bytes, by the
+    // leading zeros of its bit with bit 0 added, which no line start here takes (a line
+    // start at 0 comes from the carried length) and which spares a test for zero: 63
+    // stands for no line start and gives none.
+    std::array<std::uint64_t, 64> start_after_line;
+};
+
+constexpr ChunkTables chunk_tables = [] {
+    ChunkTables t{};
+    for (int carried = 0; carried < carried_limit; carried++) {
+        const int phase = carried % chunk_limit;
+        t.after_block[carried] = static_cast<std::uint64_t>(phase + 64);
+        for (int at = (chunk_limit - phase) % chunk_limit; at < 64; at += chunk_limit)
+            t.starts_by_phase[carried] |= std::uint64_t{1} << at;
+    }
+    for (int at = 1; at + chunk_limit < 64; at++)
+        t.start_after_line[63 - at] = std::uint64_t{1} << (at + chunk_limit);
+    return t;
+}();
+
+// Bits up to and including the lowest set bit; all of them when there is none.
+inline std::uint64_t through_lowest(std::uint64_t x) {
+    return x ^ (x - 1);
 }
 
-// Where chunks open in a block that no newline interrupts, by how many bytes of the
-// open chunk came before it: every 49 bytes, twice at most in 64.
-constexpr std::array<std::uint64_t, chunk_limit> chunk_starts_by_phase = [] {
-    std::array<std::uint64_t, chunk_limit> table{};
-    for (int phase = 0; phase < chunk_limit; phase++)
-        for (int at = (chunk_limit - phase) % chunk_limit; at < 64; at += chunk_limit)
-            table[phase] |= std::uint64_t{1} << at;
-    return table;
-}();
+// The chunk start 49 bytes after the last of the line starts in x, all in bits 1 to 14,
+// or 0 when x has none: a branch on x == 0 would be a coin toss on prose.
+inline std::uint64_t chunk_start_after_last_line(std::uint64_t x) {
+    return chunk_tables.start_after_line[static_cast<unsigned>(std::countl_zero(x | 1))];
+}
 
 // ScanState in registers: full-width fields spare the loop its zero extensions.
 struct Cursor {
-    std::uint64_t chunk_bytes;
+    std::uint64_t chunk_bytes; // unreduced, below carried_limit
     std::uint64_t after_space;
     std::uint64_t chunk_has_nul;
 };
@@ -58,37 +85,34 @@ struct Cursor {
 template <class NulMask>
 [[gnu::always_inline]] inline unsigned count_block(Cursor &state, ByteMasks m, int n,
                                                    NulMask nul_mask) {
-    // Only this file makes states, and it keeps chunk_bytes in range; the compiler can
-    // then drop the checks that would otherwise guard the table and the wrap below.
-    if (state.chunk_bytes >= chunk_limit)
+    // Only this file makes cursors, and it keeps chunk_bytes in range; the compiler can
+    // then drop the checks that would otherwise guard the tables.
+    if (state.chunk_bytes >= carried_limit)
         __builtin_unreachable();
     const std::uint64_t valid = bits_through(n - 1);
 
     // A chunk starts after every newline, and 49 bytes after the last chunk start
     // when no newline came first: along the line running in from before the block,
-    // up to its first newline, and after the last line start that leaves room for
-    // 49 bytes, when no newline follows it in time.
+    // up to its first newline, and 49 bytes after the last line start early enough,
+    // unless a later line start comes first. Bits at a line start, which the masks
+    // below let through, are line starts anyway.
     const std::uint64_t line_starts = (m.newline << 1) & valid;
-    const std::uint64_t before_first_line = (line_starts - 1) & ~line_starts;
-    std::uint64_t starts =
-        line_starts | (chunk_starts_by_phase[state.chunk_bytes] & before_first_line & valid);
-    // The candidate is the last line start early enough; it fills a chunk when the next
-    // line start, necessarily later than the early ones, comes after the 49 bytes.
+    std::uint64_t starts = line_starts | (chunk_tables.starts_by_phase[state.chunk_bytes] &
+                                          through_lowest(line_starts));
     const std::uint64_t early_lines = bits_through(n - 1 - chunk_limit);
-    // With no early line start, from comes out as 63 and fill_at lies past any next_line.
-    const auto leading = static_cast<std::uint64_t>(std::countl_zero(line_starts & early_lines));
-    const std::uint64_t fill_at = ((63 ^ leading) & 63) + chunk_limit;
-    const auto next_line = static_cast<std::uint64_t>(std::countr_zero(line_starts & ~early_lines));
-    starts |= (fill_at - next_line) >> 63 << (fill_at & 63); // the bit when fill_at < next_line
+    starts |= chunk_start_after_last_line(line_starts & early_lines) &
+              through_lowest(line_starts & ~early_lines) & valid;
 
     // The one value carried from block to block, so kept short: every block waits for
     // it. It is the bytes after the last newline, or those of the open chunk plus this
-    // block, mod 49.
-    const auto after_last_newline =
-        static_cast<std::uint64_t>(n - 64 + std::countl_zero(m.newline));
-    const std::uint64_t carried = state.chunk_bytes + static_cast<unsigned>(n); // below 113
+    // block. On prose a block without a newline is a coin toss, so the choice must be a
+    // conditional move: the empty asm makes the second value exist before it, or
+    // compilers branch around its load.
+    std::uint64_t carried =
+        chunk_tables.after_block[state.chunk_bytes] - static_cast<std::uint64_t>(64 - n);
+    asm("" : "+r"(carried));
     const std::uint64_t chunk_bytes =
-        wrap_chunk(m.newline != 0 ? after_last_newline : wrap_chunk(carried));
+        m.newline != 0 ? static_cast<std::uint64_t>(n - 64 + std::countl_zero(m.newline)) : carried;
 
     // A word starts at a chunk start that is not a space, and at a byte after a space
     // that is neither a space nor NUL, unless a NUL came before it in its chunk.
@@ -109,7 +133,8 @@ template <class NulMask>
             dead |= ~bits_through(at) & ((later_starts & -later_starts) - 1);
         }
         word_starts &= ~dead & ~(nul & ~starts);
-        chunk_has_nul = chunk_bytes != 0 && (((dead | nul) >> (n - 1)) & 1);
+        chunk_has_nul =
+            chunk_tables.after_block[chunk_bytes] != 64 && (((dead | nul) >> (n - 1)) & 1);
     }
 
     state.chunk_bytes = chunk_bytes;
@@ -149,8 +174,8 @@ template <class Classify, class NulMask>
         words += count_block(cursor, {m.space & valid, m.newline & valid, 1}, rest,
                              [&] { return nul_mask(tail) & valid; });
     }
-    state = {static_cast<int>(cursor.chunk_bytes), cursor.after_space != 0,
-             cursor.chunk_has_nul != 0};
+    state = {static_cast<int>(chunk_tables.after_block[cursor.chunk_bytes] - 64),
+             cursor.after_space != 0, cursor.chunk_has_nul != 0};
     return words;
 }
 
