@@ -24,11 +24,12 @@ std::string prose(std::size_t size) {
 }
 
 void scan(benchmark::State &state, ScanKernel kernel) {
+    const std::size_t size = static_cast<std::size_t>(state.range(0));
     if (!scan_kernel_available(kernel)) {
         state.SkipWithError("kernel not available on this processor");
         return;
     }
-    const std::string text = prose(128 * 1024);
+    const std::string text = prose(size);
     std::uint64_t words = 0;
     for (auto _ : state) {
         ScanState scan;
@@ -38,8 +39,11 @@ void scan(benchmark::State &state, ScanKernel kernel) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
-BENCHMARK_CAPTURE(scan, portable, ScanKernel::portable);
-BENCHMARK_CAPTURE(scan, sse2, ScanKernel::sse2);
-BENCHMARK_CAPTURE(scan, avx2, ScanKernel::avx2);
+BENCHMARK_CAPTURE(scan, portable, ScanKernel::portable)
+    ->Arg(16 << 10)
+    ->Arg(128 << 10)
+    ->Arg(4 << 20);
+BENCHMARK_CAPTURE(scan, sse2, ScanKernel::sse2)->Arg(16 << 10)->Arg(128 << 10)->Arg(4 << 20);
+BENCHMARK_CAPTURE(scan, avx2, ScanKernel::avx2)->Arg(16 << 10)->Arg(128 << 10)->Arg(4 << 20);
 
 } // namespace
