@@ -1,5 +1,5 @@
-// Times whole commands on one input, alternating them run by run, and prints for each
-// the median wall time and the largest peak resident set seen:
+// Times whole commands on one input, alternating them run by run after one untimed round,
+// and prints for each the median wall time and the largest peak resident set seen:
 //   measure RUNS INPUT file|pipe COMMAND [-- COMMAND ...]
 // A command is words up to the next "--". In pipe mode the input reaches the command
 // through `cat INPUT |`, and the time is that of the whole pipeline.
@@ -105,6 +105,10 @@ int main(int argc, char **argv) {
             commands.back().push_back(argv[i]);
     }
 
+    // One untimed round first, so that no command is timed while the input or the command
+    // itself is still being brought into memory.
+    for (const auto &command : commands)
+        run_once(command, input, through_pipe);
     std::vector<std::vector<Sample>> samples(commands.size());
     for (int run = 0; run < runs; run++)
         for (std::size_t c = 0; c < commands.size(); c++)
