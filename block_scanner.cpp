@@ -20,23 +20,26 @@ std::uint64_t load_word(const unsigned char *bytes) {
     return word;
 }
 
-// One bit per byte of word that equals byte, in byte order: eight bytes compared at once.
-std::uint64_t match_eight(std::uint64_t word, unsigned char byte) {
+// The top bit of each byte of word that is zero, and no other bit.
+std::uint64_t zero_bytes(std::uint64_t word) {
     constexpr std::uint64_t low_seven = 0x7f7f7f7f7f7f7f7f;
-    const std::uint64_t diff = word ^ (0x0101010101010101 * byte);
-    // The top bit of each byte that was zero in diff, and no other bit.
-    const std::uint64_t zero_bytes = ~(((diff & low_seven) + low_seven) | diff | low_seven);
-    return ((zero_bytes >> 7) * 0x0102040810204080) >> 56;
+    return ~(((word & low_seven) + low_seven) | word | low_seven);
 }
 
-// Each word is loaded once for all three bytes.
+// One bit per byte of word that equals byte, in byte order: eight bytes compared at once.
+std::uint64_t match_eight(std::uint64_t word, unsigned char byte) {
+    return ((zero_bytes(word ^ (0x0101010101010101 * byte)) >> 7) * 0x0102040810204080) >> 56;
+}
+
+// Each word is loaded once for all three bytes. NULs are only witnessed, as the zero
+// bytes' top bits, which need no gathering into a mask.
 ByteMasks classify_portable(const unsigned char *block) {
     ByteMasks m{0, 0, 0};
     for (int i = 0; i < 8; i++) {
         const std::uint64_t word = load_word(block + 8 * i);
         m.space |= match_eight(word, ' ') << (8 * i);
         m.newline |= match_eight(word, '\n') << (8 * i);
-        m.nul_seen |= match_eight(word, '\0') << (8 * i);
+        m.nul_seen |= zero_bytes(word);
     }
     return m;
 }

@@ -21,7 +21,14 @@ std::uint64_t sse2_mask(const unsigned char *block, char byte) {
 }
 
 ByteMasks classify_sse2(const unsigned char *block) {
-    return {sse2_mask(block, ' '), sse2_mask(block, '\n'), sse2_mask(block, '\0')};
+    // The block's smallest byte is 0 exactly when it holds a NUL: one mask instead of four.
+    __m128i smallest = _mm_loadu_si128(reinterpret_cast<const __m128i *>(block));
+    for (int i = 1; i < 4; i++)
+        smallest = _mm_min_epu8(smallest,
+                                _mm_loadu_si128(reinterpret_cast<const __m128i *>(block + 16 * i)));
+    const std::uint64_t nul_seen = static_cast<std::uint16_t>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(smallest, _mm_setzero_si128())));
+    return {sse2_mask(block, ' '), sse2_mask(block, '\n'), nul_seen};
 }
 
 std::uint64_t nul_mask_sse2(const unsigned char *block) {
