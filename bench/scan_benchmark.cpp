@@ -39,11 +39,14 @@ void scan(benchmark::State &state, ScanKernel kernel) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
-BENCHMARK_CAPTURE(scan, portable, ScanKernel::portable)
-    ->Arg(16 << 10)
-    ->Arg(128 << 10)
-    ->Arg(4 << 20);
-BENCHMARK_CAPTURE(scan, sse2, ScanKernel::sse2)->Arg(16 << 10)->Arg(128 << 10)->Arg(4 << 20);
-BENCHMARK_CAPTURE(scan, avx2, ScanKernel::avx2)->Arg(16 << 10)->Arg(128 << 10)->Arg(4 << 20);
+// From within the first-level cache, to a block as large as a read, to well past the
+// second-level cache.
+void sizes(benchmark::internal::Benchmark *b) {
+    b->Arg(16 << 10)->Arg(128 << 10)->Arg(4 << 20);
+}
+
+BENCHMARK_CAPTURE(scan, portable, ScanKernel::portable)->Apply(sizes);
+BENCHMARK_CAPTURE(scan, sse2, ScanKernel::sse2)->Apply(sizes);
+BENCHMARK_CAPTURE(scan, avx2, ScanKernel::avx2)->Apply(sizes);
 
 } // namespace
