@@ -1,6 +1,6 @@
 // The floor the benchmark compares against: reads stdin to its end with the same
 // buffer as palabras and does nothing else.
-#include "read_buffer.h"
+#include "input.h"
 
 #include <unistd.h>
 

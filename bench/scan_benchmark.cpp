@@ -1,5 +1,5 @@
 // Throughput of each scanning kernel on data already in memory, without the reads.
-#include "block_scanner.h"
+#include "kernel_registry.h"
 
 #include <benchmark/benchmark.h>
 
@@ -23,30 +23,31 @@ std::string prose(std::size_t size) {
     return s;
 }
 
-void scan(benchmark::State &state, ScanKernel kernel) {
+void scan(benchmark::State &state, const ScanKernel *kernel) {
     const std::size_t size = static_cast<std::size_t>(state.range(0));
-    if (!scan_kernel_available(kernel)) {
-        state.SkipWithError("kernel not available on this processor");
+    if (!kernel->runs_here()) {
+        state.SkipWithError("this processor cannot run the kernel");
         return;
     }
     const std::string text = prose(size);
     std::uint64_t words = 0;
     for (auto _ : state) {
         ScanState scan;
-        words += count_word_starts(kernel, scan, text.data(), text.size());
+        words += kernel->count_word_starts(scan, text.data(), text.size());
         benchmark::DoNotOptimize(words);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
-// From within the first-level cache, to a block as large as a read, to well past the
-// second-level cache.
-void sizes(benchmark::internal::Benchmark *b) {
-    b->Arg(16 << 10)->Arg(128 << 10)->Arg(4 << 20);
-}
-
-BENCHMARK_CAPTURE(scan, portable, ScanKernel::portable)->Apply(sizes);
-BENCHMARK_CAPTURE(scan, sse2, ScanKernel::sse2)->Apply(sizes);
-BENCHMARK_CAPTURE(scan, avx2, ScanKernel::avx2)->Apply(sizes);
+// Every kernel the registry holds, each from within the first-level cache, to a block as
+// large as a read, to well past the second-level cache.
+const bool registered = [] {
+    for (const ScanKernel &kernel : built_scan_kernels())
+        benchmark::RegisterBenchmark((std::string("scan/") + kernel.name).c_str(), scan, &kernel)
+            ->Arg(16 << 10)
+            ->Arg(128 << 10)
+            ->Arg(4 << 20);
+    return true;
+}();
 
 } // namespace

@@ -1,6 +1,5 @@
 // libFuzzer target: every kernel, fed the bytes whole and in pieces, must give the total
 // of the line-by-line reference.
-#include "block_scanner.h"
 #include "chunk_reference.h"
 #include "scan_in_pieces.h"
 
@@ -9,6 +8,14 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+// Says which kernels the run holds to the reference, and which it cannot, and why.
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+    for (const ScanKernel &kernel : built_scan_kernels())
+        std::fprintf(stderr, "fuzz_scanner: kernel %s: %s\n", kernel.name,
+                     kernel.runs_here() ? "fuzzed" : "skipped, this processor cannot run it");
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     // The first byte chooses how the rest is cut, so the fuzzer explores both.
@@ -26,12 +33,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         cuts.push_back(1 + (cut >> 33) % 130);
     }
 
-    for (ScanKernel kernel : available_kernels()) {
-        const std::int64_t whole = scan_in_pieces(kernel, input, {input.size() + 1});
-        const std::int64_t pieces = cuts.empty() ? whole : scan_in_pieces(kernel, input, cuts);
+    for (const ScanKernel *kernel : runnable_kernels()) {
+        const std::int64_t whole = scan_in_pieces(*kernel, input, {input.size() + 1});
+        const std::int64_t pieces = cuts.empty() ? whole : scan_in_pieces(*kernel, input, cuts);
         if (whole != expected || pieces != expected) {
             std::fprintf(stderr, "kernel %s: reference %lld, whole %lld, in pieces %lld\n",
-                         scan_kernel_name(kernel), static_cast<long long>(expected),
+                         kernel->name, static_cast<long long>(expected),
                          static_cast<long long>(whole), static_cast<long long>(pieces));
             std::abort();
         }

@@ -1,7 +1,7 @@
-// Every kernel of the block scanner against the chunk-by-chunk reference.
-#include "block_scanner.h"
+// Every kernel built against the chunk-by-chunk reference.
 #include "chunk_model.h"
 #include "chunk_reference.h"
+#include "kernel_registry.h"
 #include "random_input.h"
 #include "scan_in_pieces.h"
 
@@ -14,19 +14,29 @@
 #include <vector>
 
 // Found by argument-dependent lookup, so it lives beside ScanKernel.
-void PrintTo(ScanKernel kernel, std::ostream *os) {
-    *os << scan_kernel_name(kernel);
+void PrintTo(const ScanKernel *kernel, std::ostream *os) {
+    *os << kernel->name;
 }
 
 namespace {
 
-class Kernel : public testing::TestWithParam<ScanKernel> {
+// Every kernel built is a parameter, so none escapes the tests; one that this processor
+// cannot run says so and skips.
+class Kernel : public testing::TestWithParam<const ScanKernel *> {
   protected:
+    void SetUp() override {
+        if (!GetParam()->runs_here())
+            GTEST_SKIP() << "the " << GetParam()->name << " kernel is built, but this processor "
+                         << "cannot run it";
+    }
+
+    const ScanKernel &kernel() const { return *GetParam(); }
+
     void expect_reference(const std::string &input, const std::string &what) {
         const std::int64_t expected = reference_total(input);
-        ASSERT_EQ(scan_in_pieces(GetParam(), input, {input.size() + 1}), expected) << what;
+        ASSERT_EQ(scan_in_pieces(kernel(), input, {input.size() + 1}), expected) << what;
         // Pieces that cut the blocks at odd places, one byte at a time among them.
-        ASSERT_EQ(scan_in_pieces(GetParam(), input, {1, 63, 64, 65, 7, 128, 3}), expected)
+        ASSERT_EQ(scan_in_pieces(kernel(), input, {1, 63, 64, 65, 7, 128, 3}), expected)
             << what << ", in pieces";
     }
 };
@@ -113,13 +123,44 @@ TEST_P(Kernel, MatchesReferenceOnRandomInputInRandomPieces) {
             pieces.push_back(1 + rng() % (round % 2 ? 200 : 5000));
         const std::int64_t expected = reference_total(input);
         ASSERT_EQ(expected, model_total(input)) << "round " << round;
-        ASSERT_EQ(scan_in_pieces(GetParam(), input, pieces), expected) << "round " << round;
+        ASSERT_EQ(scan_in_pieces(kernel(), input, pieces), expected) << "round " << round;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Available, Kernel, testing::ValuesIn(available_kernels()),
-                         [](const auto &info) {
-                             return std::string(scan_kernel_name(info.param));
-                         });
+std::vector<const ScanKernel *> built_kernels() {
+    std::vector<const ScanKernel *> kernels;
+    for (const ScanKernel &k : built_scan_kernels())
+        kernels.push_back(&k);
+    return kernels;
+}
+
+INSTANTIATE_TEST_SUITE_P(Built, Kernel, testing::ValuesIn(built_kernels()),
+                         [](const auto &info) { return std::string(info.param->name); });
+
+// The registry holds exactly the kernels that the build compiled, the portable one last,
+// and dispatch takes the first that runs.
+TEST(KernelRegistry, ListsTheBuiltKernelsWithPortableAsTheFallback) {
+    std::vector<std::string> names;
+    for (const ScanKernel &k : built_scan_kernels())
+        names.push_back(k.name);
+    std::vector<std::string> built;
+    for (std::string rest = PALABRAS_BUILT_KERNELS; !rest.empty();) {
+        const std::size_t end = rest.find(',');
+        built.push_back(rest.substr(0, end));
+        rest = end == std::string::npos ? "" : rest.substr(end + 1);
+    }
+    std::vector<std::string> sorted_names = names;
+    std::sort(sorted_names.begin(), sorted_names.end());
+    std::sort(built.begin(), built.end());
+    EXPECT_EQ(sorted_names, built);
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(names.back(), "portable");
+
+    const ScanKernel *first_runnable = nullptr;
+    for (const ScanKernel &k : built_scan_kernels())
+        if (first_runnable == nullptr && k.runs_here())
+            first_runnable = &k;
+    EXPECT_EQ(&best_scan_kernel(), first_runnable);
+}
 
 } // namespace

@@ -1,18 +1,20 @@
 #pragma once
 // The hot loop, shared by every kernel: 64 bytes at a time, from the masks of the
 // bytes that matter (space, newline, NUL) to the chunk starts and word starts of
-// the block, counted with popcount. Each kernel's translation unit includes this
-// and compiles it for its own instruction set, hence the internal linkage.
+// the block, counted with popcount. Each kernel's file includes this inside its own
+// target region, so it is compiled once per instruction set.
+//
+// Everything here has internal linkage and calls only compiler builtins: a standard
+// library template instantiated here would have the same name as its baseline twin in
+// another kernel's file, and the linker would keep either one.
 //
 // On prose every test here is a coin toss, so the block's work is written to compile
 // without branches: conditions become bits, and shifts stay below 64.
 
-#include "block_scanner.h"
+#include "word_scan.h"
 
-#include <array>
-#include <bit>
+#include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 namespace {
 
@@ -26,9 +28,28 @@ struct ByteMasks {
     std::uint64_t nul_seen; // nonzero when the block holds a NUL
 };
 
-// Bits 0..hi; hi in [-1, 63].
+// Bits 0..hi; none when hi is negative (callers pass down to -49), all when it is 63.
 inline std::uint64_t bits_through(int hi) {
     return hi < 0 ? 0 : ~std::uint64_t{0} >> (63 - hi);
+}
+
+// Bit i set when byte i follows a byte of mask: the mask shifted up by one, with the bit
+// that the previous block carries out of its byte 63 carried into byte 0.
+inline std::uint64_t following(std::uint64_t mask, std::uint64_t carried_in) {
+    return (mask << 1) | carried_in;
+}
+
+// Builtins rather than <bit>, for the reason above. Leading zeros of nonzero x only.
+inline int leading_zeros(std::uint64_t x) {
+    return __builtin_clzll(x);
+}
+
+inline int trailing_zeros(std::uint64_t x) {
+    return __builtin_ctzll(x);
+}
+
+inline unsigned ones(std::uint64_t x) {
+    return static_cast<unsigned>(__builtin_popcountll(x));
 }
 
 // The open chunk's length is carried unreduced, below 113 (48 plus a block), and the
@@ -38,15 +59,15 @@ constexpr int carried_limit = chunk_limit + 64;
 // All lookups of the loop in one object, so that one register addresses them.
 struct ChunkTables {
     // The carried length after 64 more bytes without a newline: its value mod 49, plus 64.
-    std::array<std::uint64_t, carried_limit> after_block;
+    std::uint64_t after_block[carried_limit];
     // Where chunks open in a block that no newline interrupts, by the carried length:
     // every 49 bytes, twice at most in 64.
-    std::array<std::uint64_t, carried_limit> starts_by_phase;
+    std::uint64_t starts_by_phase[carried_limit];
     // The chunk start 49 bytes after a line start in the block's first 15 bytes, by the
     // leading zeros of its bit with bit 0 added, which no line start here takes (a line
     // start at 0 comes from the carried length) and which spares a test for zero: 63
     // stands for no line start and gives none.
-    std::array<std::uint64_t, 64> start_after_line;
+    std::uint64_t start_after_line[64];
 };
 
 constexpr ChunkTables chunk_tables = [] {
@@ -70,7 +91,7 @@ inline std::uint64_t through_lowest(std::uint64_t x) {
 // The chunk start 49 bytes after the last of the line starts in x, all in bits 1 to 14,
 // or 0 when x has none: a branch on x == 0 would be a coin toss on prose.
 inline std::uint64_t chunk_start_after_last_line(std::uint64_t x) {
-    return chunk_tables.start_after_line[static_cast<unsigned>(std::countl_zero(x | 1))];
+    return chunk_tables.start_after_line[static_cast<unsigned>(leading_zeros(x | 1))];
 }
 
 // ScanState in registers: full-width fields spare the loop its zero extensions.
@@ -96,7 +117,7 @@ template <class NulMask>
     // up to its first newline, and 49 bytes after the last line start early enough,
     // unless a later line start comes first. Bits at a line start, which the masks
     // below let through, are line starts anyway.
-    const std::uint64_t line_starts = (m.newline << 1) & valid;
+    const std::uint64_t line_starts = following(m.newline, 0) & valid;
     std::uint64_t starts = line_starts | (chunk_tables.starts_by_phase[state.chunk_bytes] &
                                           through_lowest(line_starts));
     const std::uint64_t early_lines = bits_through(n - 1 - chunk_limit);
@@ -112,11 +133,11 @@ template <class NulMask>
         chunk_tables.after_block[state.chunk_bytes] - static_cast<std::uint64_t>(64 - n);
     asm("" : "+r"(carried));
     const std::uint64_t chunk_bytes =
-        m.newline != 0 ? static_cast<std::uint64_t>(n - 64 + std::countl_zero(m.newline)) : carried;
+        m.newline != 0 ? static_cast<std::uint64_t>(n - 64 + leading_zeros(m.newline)) : carried;
 
     // A word starts at a chunk start that is not a space, and at a byte after a space
     // that is neither a space nor NUL, unless a NUL came before it in its chunk.
-    const std::uint64_t after_space = (m.space << 1) | state.after_space;
+    const std::uint64_t after_space = following(m.space, state.after_space);
     std::uint64_t word_starts = (starts | after_space) & ~m.space & valid;
 
     // A NUL starts no word after a space, and from a NUL to the end of its chunk nothing
@@ -128,7 +149,7 @@ template <class NulMask>
         if (state.chunk_has_nul)
             dead = (starts & -starts) - 1; // up to the first start, or all when there is none
         for (std::uint64_t nuls = nul; nuls != 0; nuls &= nuls - 1) {
-            const int at = std::countr_zero(nuls);
+            const int at = trailing_zeros(nuls);
             const std::uint64_t later_starts = starts & ~bits_through(at);
             dead |= ~bits_through(at) & ((later_starts & -later_starts) - 1);
         }
@@ -140,7 +161,7 @@ template <class NulMask>
     state.chunk_bytes = chunk_bytes;
     state.after_space = (m.space >> (n - 1)) & 1;
     state.chunk_has_nul = chunk_has_nul;
-    return static_cast<unsigned>(std::popcount(word_starts));
+    return static_cast<unsigned>(ones(word_starts));
 }
 
 // Runs count_block over data with a kernel's classify(const unsigned char *) -> ByteMasks and
@@ -168,7 +189,7 @@ template <class Classify, class NulMask>
     if (const int rest = static_cast<int>(size % 64); rest > 0) {
         // The padding is NULs, so the tail always takes the NUL path, with the mask cut.
         unsigned char tail[64] = {};
-        std::memcpy(tail, block, static_cast<std::size_t>(rest));
+        __builtin_memcpy(tail, block, static_cast<std::size_t>(rest));
         const ByteMasks m = classify(tail);
         const std::uint64_t valid = bits_through(rest - 1);
         words += count_block(cursor, {m.space & valid, m.newline & valid, 1}, rest,

@@ -1,0 +1,70 @@
+// The AVX2 kernel: 32 bytes a compare, with the bit instructions that came with it. Taken
+// only when the processor reports all of them.
+#include "kernel_entry_points.h"
+#include "target_region.h"
+
+#include <cpuid.h>
+#include <immintrin.h>
+
+namespace {
+
+// Not every compiler's __builtin_cpu_supports knows lzcnt, so ask the processor.
+bool has_lzcnt() {
+    unsigned eax, ebx, ecx, edx;
+    return __get_cpuid(0x80000001, &eax, &ebx, &ecx, &edx) && (ecx & (1u << 5)) != 0;
+}
+
+} // namespace
+
+bool avx2_runs_here() {
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+           __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt") && has_lzcnt();
+}
+
+// Everything from here on is compiled for AVX2 and the bit instructions that come with it
+// (lzcnt matters: bsr is slow on some processors); it runs only after the processor said it
+// has them all.
+PALABRAS_TARGET_REGION_BEGIN("avx2,bmi,bmi2,lzcnt,popcnt")
+
+#include "block_loop.h"
+
+namespace {
+
+std::uint64_t match_bits(__m256i lo_match, __m256i hi_match) {
+    return std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(lo_match))} |
+           std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(hi_match))} << 32;
+}
+
+__m256i load_low(const unsigned char *block) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(block));
+}
+
+__m256i load_high(const unsigned char *block) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(block + 32));
+}
+
+ByteMasks classify_avx2(const unsigned char *block) {
+    const __m256i lo = load_low(block);
+    const __m256i hi = load_high(block);
+    const __m256i space = _mm256_set1_epi8(' ');
+    const __m256i newline = _mm256_set1_epi8('\n');
+    // One mask of the halves' minimum tells whether there is a NUL at all.
+    const std::uint64_t nul_seen = static_cast<std::uint32_t>(
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(lo, hi), _mm256_setzero_si256())));
+    return {match_bits(_mm256_cmpeq_epi8(lo, space), _mm256_cmpeq_epi8(hi, space)),
+            match_bits(_mm256_cmpeq_epi8(lo, newline), _mm256_cmpeq_epi8(hi, newline)), nul_seen};
+}
+
+std::uint64_t nul_mask_avx2(const unsigned char *block) {
+    const __m256i zero = _mm256_setzero_si256();
+    return match_bits(_mm256_cmpeq_epi8(load_low(block), zero),
+                      _mm256_cmpeq_epi8(load_high(block), zero));
+}
+
+} // namespace
+
+std::uint64_t count_word_starts_avx2(ScanState &state, const char *data, std::size_t size) {
+    return scan_blocks(state, data, size, classify_avx2, nul_mask_avx2);
+}
+
+PALABRAS_TARGET_REGION_END()

@@ -1,0 +1,51 @@
+// The SSE2 kernel: 16 bytes a compare. Every x86-64 processor has SSE2; a 32-bit x86
+// build asks the processor first.
+#include "kernel_entry_points.h"
+#include "target_region.h"
+
+#include <immintrin.h>
+
+bool sse2_runs_here() {
+    return __builtin_cpu_supports("sse2");
+}
+
+PALABRAS_TARGET_REGION_BEGIN("sse2")
+
+#include "block_loop.h"
+
+namespace {
+
+std::uint64_t sse2_mask(const unsigned char *block, char byte) {
+    const __m128i match = _mm_set1_epi8(byte);
+    std::uint64_t mask = 0;
+    for (int i = 0; i < 4; i++) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(block + 16 * i));
+        mask |=
+            std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, match)))}
+            << (16 * i);
+    }
+    return mask;
+}
+
+ByteMasks classify_sse2(const unsigned char *block) {
+    // The block's smallest byte is 0 exactly when it holds a NUL: one mask instead of four.
+    __m128i smallest = _mm_loadu_si128(reinterpret_cast<const __m128i *>(block));
+    for (int i = 1; i < 4; i++)
+        smallest = _mm_min_epu8(smallest,
+                                _mm_loadu_si128(reinterpret_cast<const __m128i *>(block + 16 * i)));
+    const std::uint64_t nul_seen = static_cast<std::uint16_t>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(smallest, _mm_setzero_si128())));
+    return {sse2_mask(block, ' '), sse2_mask(block, '\n'), nul_seen};
+}
+
+std::uint64_t nul_mask_sse2(const unsigned char *block) {
+    return sse2_mask(block, '\0');
+}
+
+} // namespace
+
+std::uint64_t count_word_starts_sse2(ScanState &state, const char *data, std::size_t size) {
+    return scan_blocks(state, data, size, classify_sse2, nul_mask_sse2);
+}
+
+PALABRAS_TARGET_REGION_END()
