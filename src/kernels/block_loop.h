@@ -48,6 +48,9 @@ inline int trailing_zeros(std::uint64_t x) {
     return __builtin_ctzll(x);
 }
 
+// At the x86-64 baseline g++ calls libgcc's __popcountdi2 here, a straight-line SWAR
+// sequence: inlining the same sequence measured +1% on the portable kernel and +5% on
+// SSE2, within the noise of the machine (g++ 12.2, AMD EPYC Zen 4, 128 KiB of prose).
 inline unsigned ones(std::uint64_t x) {
     return static_cast<unsigned>(__builtin_popcountll(x));
 }
@@ -56,7 +59,12 @@ inline unsigned ones(std::uint64_t x) {
 // tables take it mod 49; that keeps the reduction off the one value every block waits for.
 constexpr int carried_limit = chunk_limit + 64;
 
-// All lookups of the loop in one object, so that one register addresses them.
+// All lookups of the loop in one object, so that one register addresses them. Each table
+// replaced arithmetic that measured slower, with g++ 12.2 on an AMD EPYC (Zen 4), AVX2
+// kernel: after_block instead of a remainder by 49, 20% more throughput at 128 KiB and
+// 49.5 instead of 61.0 million instructions for 64 MiB of prose (callgrind, whole
+// program); start_after_line instead of a shift by the leading zeros, 5% and 49.5
+// instead of 56.3 million.
 struct ChunkTables {
     // The carried length after 64 more bytes without a newline: its value mod 49, plus 64.
     std::uint64_t after_block[carried_limit];
@@ -128,7 +136,9 @@ template <class NulMask>
     // it. It is the bytes after the last newline, or those of the open chunk plus this
     // block. On prose a block without a newline is a coin toss, so the choice must be a
     // conditional move: the empty asm makes the second value exist before it, or
-    // compilers branch around its load.
+    // compilers branch around its load. Both do without it (g++ 12.2, clang 14), and the
+    // program then took 12-15% (g++) and 15-24% (clang) longer on 64 MiB of prose from
+    // the page cache, on an AMD EPYC (Zen 4).
     std::uint64_t carried =
         chunk_tables.after_block[state.chunk_bytes] - static_cast<std::uint64_t>(64 - n);
     asm("" : "+r"(carried));
@@ -176,6 +186,8 @@ template <class Classify, class NulMask>
     const auto *last_full = block + (size - size % 64);
     std::uint64_t words = 0;
     // Two blocks a turn: both classified first, which gives the processor more to overlap.
+    // It saves 4% of the instructions (49.5 instead of 51.6 million for 64 MiB of prose);
+    // on an AMD EPYC (Zen 4) with g++ 12.2 the time is the same within the noise.
     if ((size / 64) % 2 != 0) {
         words += count_block(cursor, classify(block), 64, [&] { return nul_mask(block); });
         block += 64;
