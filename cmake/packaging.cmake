@@ -124,6 +124,17 @@ function(palabras_debian_changelog markdown contact out_text out_version out_dat
   set(${out_date} "${newest_date}" PARENT_SCOPE)
 endfunction()
 
+# Written only when changed, so that configuring again does not make the build redo them.
+function(_palabras_write path content)
+  if(EXISTS "${path}")
+    file(READ "${path}" old)
+    if(old STREQUAL content)
+      return()
+    endif()
+  endif()
+  file(WRITE "${path}" "${content}")
+endfunction()
+
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
              ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_SOURCE_DIR}/.reuse/dep5
              ${PROJECT_SOURCE_DIR}/LICENSE)
@@ -133,7 +144,7 @@ if(NOT changelog_version STREQUAL PROJECT_VERSION)
   message(FATAL_ERROR "CHANGELOG.md's newest release is '${changelog_version}', "
                       "project() says ${PROJECT_VERSION}: they must agree")
 endif()
-file(WRITE ${PROJECT_BINARY_DIR}/changelog "${changelog_text}")
+_palabras_write(${PROJECT_BINARY_DIR}/changelog "${changelog_text}")
 
 # The Debian copyright file is .reuse/dep5 with the license's text in it.
 file(READ ${PROJECT_SOURCE_DIR}/.reuse/dep5 dep5)
@@ -143,7 +154,7 @@ string(SUBSTRING "${license}" ${grant_start} -1 grant)
 string(STRIP "${grant}" grant)
 string(REPLACE "\n\n" "\n.\n" grant "${grant}")
 string(REPLACE "\n" "\n " grant "${grant}")
-file(WRITE ${PROJECT_BINARY_DIR}/copyright "${dep5}\nLicense: MIT\n ${grant}\n")
+_palabras_write(${PROJECT_BINARY_DIR}/copyright "${dep5}\nLicense: MIT\n ${grant}\n")
 
 configure_file(palabras.1.in ${PROJECT_BINARY_DIR}/palabras.1 @ONLY)
 
