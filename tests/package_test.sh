@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a configured build tree, checks its metadata and
-# contents, unpacks it and runs the unpacked program.
+# contents, unpacks it and runs the unpacked program; lintian judges it where installed.
 set -euo pipefail
 build_dir=$1
 cpack_command=$2
+version=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -12,6 +13,7 @@ deb=$(echo "$work"/out/palabras_*.deb)
 
 field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = palabras ] || { echo "Package: $(field Package)"; exit 1; }
+[ "$(field Version)" = "$version" ] || { echo "Version: $(field Version)"; exit 1; }
 [ "$(field Section)" = utils ] || { echo "Section: $(field Section)"; exit 1; }
 [ -n "$(field Description)" ] || { echo "no Description"; exit 1; }
 [ "$(dpkg-deb -f "$deb" Description | wc -l)" -ge 2 ] || { echo "no long description"; exit 1; }
@@ -19,7 +21,8 @@ field Depends | grep -q 'libc6' || { echo "Depends: $(field Depends)"; exit 1; }
 
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $NF }' | sort)
 expected=$(printf '%s\n' ./usr/bin/palabras ./usr/share/doc/palabras/README.md \
-  ./usr/share/man/man1/palabras.1 | sort)
+  ./usr/share/doc/palabras/changelog.gz ./usr/share/doc/palabras/copyright \
+  ./usr/share/man/man1/palabras.1.gz | sort)
 if [ "$files" != "$expected" ]; then
   printf 'package holds:\n%s\n' "$files"
   exit 1
@@ -28,3 +31,28 @@ fi
 dpkg-deb -x "$deb" "$work/root"
 out=$(printf 'hola mundo\n\n' | "$work/root/usr/bin/palabras")
 [ "$out" = "El total de palabras es: 3" ] || { echo "unpacked program printed: $out"; exit 1; }
+
+doc=$work/root/usr/share/doc/palabras
+page=$work/root/usr/share/man/man1/palabras.1.gz
+# gzip -n: no name and no time in the header, or two builds would differ.
+for compressed in "$doc/changelog.gz" "$page"; do
+  header=$(head -c 8 "$compressed" | od -An -tx1 | tr -d ' \n')
+  [ "$header" = 1f8b080000000000 ] || { echo "$compressed: gzip header $header"; exit 1; }
+done
+first=$(zcat "$doc/changelog.gz" | head -n 1)
+[ "$first" = "palabras ($version) unstable; urgency=medium" ] ||
+  { echo "changelog starts: $first"; exit 1; }
+title=$(zcat "$page" | head -n 1)
+[[ $title =~ ^\.TH\ PALABRAS\ 1\ [0-9]{4}-[0-9]{2}-[0-9]{2}\ \"palabras\ $version\"\ \"User\ Commands\"$ ]] ||
+  { echo "manual page title: $title"; exit 1; }
+head -n 1 "$doc/copyright" |
+  grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+  { echo "copyright is not machine-readable"; exit 1; }
+grep -q '^ Permission is hereby granted' "$doc/copyright" || { echo "copyright lacks the license"; exit 1; }
+
+if command -v lintian >/dev/null; then
+  # As root lintian says it should not be; that line is not about the package.
+  lintian --fail-on error,warning "$deb" 2> >(grep -v 'running with root privileges' >&2)
+else
+  echo "lintian is not installed: the package was not checked by it"
+fi
