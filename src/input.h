@@ -13,8 +13,8 @@
 // enough that the block stays in the core's cache while it is scanned.
 constexpr std::size_t read_buffer_size = 128 * 1024;
 
-// How much of a file one mapping covers. Each window costs a mapping and its page
-// faults; larger ones cost fewer, and only the window itself is resident.
+// How much of a file one mapping covers. Each window costs a mapping, and its pages are
+// resident while it is mapped: smaller ones were slower, larger ones no faster.
 constexpr std::size_t map_window_size = 2 * 1024 * 1024;
 
 // Counts everything on fd from where it stands to the end of the input, by the best way
