@@ -7,7 +7,7 @@
 #include <cstdio>
 
 int main() {
-    alignas(64) static char buffer[read_buffer_size];
+    alignas(4096) static char buffer[read_buffer_size];
     unsigned long long bytes = 0;
     for (;;) {
         ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);

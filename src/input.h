@@ -4,11 +4,18 @@
 
 #include "word_scan.h"
 
+#include <sys/types.h>
+
 #include <cstddef>
+#include <functional>
 
 // How much one read asks for. Large enough that system calls cost little, small
 // enough that the block stays in the core's cache while it is scanned.
 constexpr std::size_t read_buffer_size = 128 * 1024;
+
+// How much of a file one mapping covers. Each window costs a mapping, and its pages are
+// resident while it is mapped: smaller ones were slower, larger ones no faster.
+constexpr std::size_t map_window_size = 2 * 1024 * 1024;
 
 // Counts everything on fd from where it stands to the end of the input, by the best way
 // the descriptor allows. Returns 0 when the input ended, or the errno of the read that
@@ -17,3 +24,17 @@ int count_input(int fd, WordTally &tally);
 
 // The way that works on any descriptor: read() into one buffer, again and again.
 int count_by_reading(int fd, WordTally &tally);
+
+// Whether fd is a regular file on a file system where a mapping reads the file's bytes.
+bool mapping_reads_file(int fd);
+
+// Called with the offset a window is scanned from, once it is mapped and before it is
+// scanned, so that a test can change the file at a known point.
+using WindowHook = std::function<void(off_t)>;
+
+// A file, by mapped windows of window_size bytes (rounded up to pages) from fd's offset to
+// the size it had at the start, then by read() to the end, leaving the offset there. A
+// window the file shrank under is counted again by read(); a mapping that fails leaves
+// the rest to read().
+int count_by_mapping(int fd, WordTally &tally, std::size_t window_size,
+                     const WindowHook &before_scan = {});

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cinttypes>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -14,18 +15,30 @@ static void report_failure(const char *what, int error) {
     std::fprintf(stderr, "palabras: %s: %s\n", what, std::strerror(error));
 }
 
+// The line goes out by write() alone, carried on after an interrupted or partial write:
+// stdio gives up on EINTR, which a socket with a send timeout returns on a stop.
+static int write_line(int fd, const char *line, std::size_t size) {
+    while (size > 0) {
+        const ssize_t done = write(fd, line, size);
+        if (done < 0 && errno != EINTR)
+            return errno;
+        if (done > 0) {
+            line += done;
+            size -= static_cast<std::size_t>(done);
+        }
+    }
+    return 0;
+}
+
 int main() {
     WordTally tally{&best_scan_kernel()};
     const int read_error = count_input(STDIN_FILENO, tally);
-    int write_error = 0;
 
     // The total of what was read is still reported when reading broke.
-    if (std::printf("El total de palabras es: %" PRId64 "\n",
-                    static_cast<std::int64_t>(tally.words)) < 0)
-        write_error = errno;
-    // Closing flushes: a full disk or a closed descriptor often shows only here.
-    if (std::fclose(stdout) != 0 && write_error == 0)
-        write_error = errno;
+    char line[64];
+    const int length = std::snprintf(line, sizeof line, "El total de palabras es: %" PRId64 "\n",
+                                     static_cast<std::int64_t>(tally.words));
+    const int write_error = write_line(STDOUT_FILENO, line, static_cast<std::size_t>(length));
 
     if (read_error != 0)
         report_failure("error reading standard input", read_error);

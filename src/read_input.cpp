@@ -7,7 +7,8 @@
 #include <cerrno>
 
 int count_by_reading(int fd, WordTally &tally) {
-    alignas(64) static char buffer[read_buffer_size];
+    // Page-aligned: a descriptor opened with O_DIRECT reads into nothing less.
+    alignas(4096) static char buffer[read_buffer_size];
     for (;;) {
         const ssize_t got = read(fd, buffer, sizeof buffer);
         if (got > 0)

@@ -1,11 +1,18 @@
 // Broken input and output are failures, reported once on stderr, never a quiet total.
 #include "run_program.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -64,6 +71,51 @@ TEST(WriteFailure, ReaderGoneWithSigpipeIgnoredIsABrokenPipe) {
     RunResult r = run_palabras(options);
     EXPECT_EQ(r.err, "palabras: error writing standard output: Broken pipe\n");
     EXPECT_EQ(r.exit_status, 1);
+}
+
+// Whether pid is blocked in write(1, ...), as /proc/PID/syscall shows: "NUMBER 0xFD ...".
+bool writing_to_stdout(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+    long number = -1;
+    std::string fd;
+    in >> number >> fd;
+    return number == SYS_write && fd == "0x1";
+}
+
+char process_state(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto after_name = stat.rfind(") ");
+    return after_name == std::string::npos ? '?' : stat[after_name + 2];
+}
+
+// A stop and continue interrupts a write to a socket with a send timeout (EINTR, not a
+// restart); the line must still arrive whole, as cat's does.
+TEST(WriteFailure, StopAndContinueDuringTheWriteLosesNothing) {
+    if (!std::ifstream("/proc/self/syscall"))
+        GTEST_SKIP() << "no /proc/PID/syscall to see the program blocked in its write";
+    RunOptions options;
+    options.stdin_kind = StdinKind::descriptor;
+    options.stdin_fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(options.stdin_fd, 0);
+    options.stdout_kind = StdoutKind::full_socket;
+    bool stopped_in_write = false;
+    options.feed = [&](int, pid_t child) {
+        using namespace std::chrono_literals;
+        for (int i = 0; i < 10000 && !writing_to_stdout(child); i++)
+            std::this_thread::sleep_for(1ms);
+        if (!writing_to_stdout(child))
+            return;
+        kill(child, SIGSTOP);
+        for (int i = 0; i < 10000 && process_state(child) != 'T'; i++)
+            std::this_thread::sleep_for(1ms);
+        stopped_in_write = process_state(child) == 'T';
+        kill(child, SIGCONT);
+    };
+    RunResult r = run_palabras(options);
+    close(options.stdin_fd);
+    ASSERT_TRUE(stopped_in_write) << "the program was never seen stopped in its write";
+    EXPECT_EQ(r, RunSucceeded{0});
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,10 +37,14 @@ void must(bool ok, const char *what) {
     case StdinKind::closed:
         close(0);
         break;
+    case StdinKind::descriptor:
+        dup2(options.stdin_fd, 0);
+        break;
     }
     switch (options.stdout_kind) {
     case StdoutKind::pipe:
     case StdoutKind::reader_gone:
+    case StdoutKind::full_socket:
         dup2(out_write, 1);
         break;
     case StdoutKind::dev_full: {
@@ -111,8 +116,23 @@ RunResult run_palabras(const RunOptions &options) {
     argv.push_back(nullptr);
 
     int in[2], out[2], err[2];
-    must(pipe2(in, O_CLOEXEC) == 0 && pipe2(out, O_CLOEXEC) == 0 && pipe2(err, O_CLOEXEC) == 0,
-         "pipe");
+    must(pipe2(in, O_CLOEXEC) == 0 && pipe2(err, O_CLOEXEC) == 0, "pipe");
+    std::size_t filler = 0;
+    if (options.stdout_kind == StdoutKind::full_socket) {
+        must(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, out) == 0, "socketpair");
+        // The timeout is what makes a stopped write return EINTR instead of restarting.
+        const timeval timeout{30, 0};
+        const int small = 4096;
+        must(setsockopt(out[1], SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout) == 0 &&
+                 setsockopt(out[1], SOL_SOCKET, SO_SNDBUF, &small, sizeof small) == 0,
+             "setsockopt");
+        const char bytes[256] = {};
+        for (ssize_t n; (n = send(out[1], bytes, sizeof bytes, MSG_DONTWAIT)) > 0;)
+            filler += static_cast<std::size_t>(n);
+        must(errno == EAGAIN || errno == EWOULDBLOCK, "send");
+    } else {
+        must(pipe2(out, O_CLOEXEC) == 0, "pipe");
+    }
     pid_t child = fork();
     must(child >= 0, "fork");
     if (child == 0)
@@ -133,8 +153,16 @@ RunResult run_palabras(const RunOptions &options) {
         close(in[1]);
     });
     RunResult result;
+    if (options.stdout_kind == StdoutKind::full_socket)
+        feeder.join();
     drain(out[0], err[0], result.out, result.err);
-    feeder.join();
+    if (feeder.joinable())
+        feeder.join();
+    if (options.stdout_kind == StdoutKind::full_socket) {
+        if (result.out.size() < filler)
+            throw std::runtime_error("the socket gave back less than it was filled with");
+        result.out.erase(0, filler);
+    }
 
     int status = 0;
     while (wait4(child, &status, 0, &result.usage) < 0)

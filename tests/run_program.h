@@ -11,13 +11,17 @@
 // Runs the built palabras the way a shell would, with its standard streams set up
 // as a test needs, and collects everything it left behind.
 
-enum class StdinKind { pipe, directory, closed };
-enum class StdoutKind { pipe, dev_full, closed, reader_gone };
+enum class StdinKind { pipe, directory, closed, descriptor };
+// full_socket: a stream socket with a send timeout, its buffer filled before the program
+// starts, so that the program's write waits until the feed has returned and the test
+// reads; what filled it is not part of RunResult::out.
+enum class StdoutKind { pipe, dev_full, closed, reader_gone, full_socket };
 
 struct RunOptions {
     std::vector<std::string> args;
     StdinKind stdin_kind = StdinKind::pipe;
     StdoutKind stdout_kind = StdoutKind::pipe;
+    int stdin_fd = -1;           // for StdinKind::descriptor: the test's own, shared with the child
     bool ignore_sigpipe = false; // as a parent that ignores SIGPIPE leaves it to the child
     // Writes the child's input to the write end of its stdin pipe, which is closed
     // after it returns. Runs on its own thread so that output is drained meanwhile.

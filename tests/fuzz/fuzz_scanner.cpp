@@ -1,7 +1,12 @@
 // libFuzzer target: every kernel, fed the bytes whole and in pieces, must give the total
-// of the line-by-line reference.
+// of the line-by-line reference; so must the mapped input path, over a file in memory
+// counted by one-page windows from an offset the input chooses.
 #include "chunk_reference.h"
+#include "input.h"
 #include "scan_in_pieces.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -9,12 +14,39 @@
 #include <string>
 #include <vector>
 
+// The file the mapped path counts; on tmpfs, so the program itself would map it too.
+static int memory_file = -1;
+
 // Says which kernels the run holds to the reference, and which it cannot, and why.
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     for (const ScanKernel &kernel : built_scan_kernels())
         std::fprintf(stderr, "fuzz_scanner: kernel %s: %s\n", kernel.name,
                      kernel.runs_here() ? "fuzzed" : "skipped, this processor cannot run it");
+    memory_file = memfd_create("fuzz_scanner", MFD_CLOEXEC);
+    if (memory_file < 0 || !mapping_reads_file(memory_file)) {
+        std::fprintf(stderr, "fuzz_scanner: no file in memory that the mapped path takes\n");
+        std::abort();
+    }
+    std::fprintf(stderr, "fuzz_scanner: mapped input path: fuzzed\n");
     return 0;
+}
+
+// Counts input from offset by mapped windows of a page; aborts on a total other than the
+// reference's, or an offset not left at the end.
+static void check_mapped(const std::string &input, std::size_t offset) {
+    if (ftruncate(memory_file, 0) != 0 ||
+        pwrite(memory_file, input.data(), input.size(), 0) != static_cast<ssize_t>(input.size()) ||
+        lseek(memory_file, static_cast<off_t>(offset), SEEK_SET) < 0)
+        std::abort();
+    WordTally tally{&best_scan_kernel()};
+    const int error = count_by_mapping(memory_file, tally, 1);
+    const std::int64_t expected = reference_total(input.substr(offset));
+    if (error != 0 || static_cast<std::int64_t>(tally.words) != expected ||
+        lseek(memory_file, 0, SEEK_CUR) != static_cast<off_t>(input.size())) {
+        std::fprintf(stderr, "mapped from %zu: reference %lld, counted %lld, error %d\n", offset,
+                     static_cast<long long>(expected), static_cast<long long>(tally.words), error);
+        std::abort();
+    }
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
@@ -43,5 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             std::abort();
         }
     }
+    // The offset, from the same byte: page-aligned or not, and sometimes the end.
+    check_mapped(input, input.empty() ? 0 : cut_seed * 37u % (input.size() + 1));
     return 0;
 }
