@@ -33,7 +33,7 @@ ByteMasks classify_portable(const unsigned char *block) {
         const std::uint64_t word = load_word(block + 8 * i);
         m.space |= match_eight(word, ' ') << (8 * i);
         m.newline |= match_eight(word, '\n') << (8 * i);
-        m.nul_seen |= zero_bytes(word);
+        m.nul |= zero_bytes(word);
     }
     return m;
 }
