@@ -55,7 +55,7 @@ ByteMasks classify_avx2(const unsigned char *block) {
             match_bits(_mm256_cmpeq_epi8(lo, newline), _mm256_cmpeq_epi8(hi, newline)), nul_seen};
 }
 
-std::uint64_t nul_mask_avx2(const unsigned char *block) {
+std::uint64_t nul_mask_avx2(const unsigned char *block, ByteMasks) {
     const __m256i zero = _mm256_setzero_si256();
     return match_bits(_mm256_cmpeq_epi8(load_low(block), zero),
                       _mm256_cmpeq_epi8(load_high(block), zero));

@@ -161,7 +161,8 @@ template <class NulMask>
 }
 
 // Runs count_block over data with a kernel's classify(const unsigned char *) -> ByteMasks and
-// nul_mask(const unsigned char *) -> std::uint64_t, which read exactly 64 bytes.
+// nul_mask(const unsigned char *, ByteMasks) -> std::uint64_t, which read exactly 64 bytes;
+// a kernel whose classify returns the NUL mask passes masks_hold_nul as its nul_mask.
 template <class Classify, class NulMask>
 [[gnu::always_inline]] inline std::uint64_t scan_blocks(ScanState &state, const char *data,
                                                         std::size_t size, Classify classify,
@@ -173,14 +174,15 @@ template <class Classify, class NulMask>
     std::uint64_t words = 0;
     // Two blocks a turn: both classified first, which gives the processor more to overlap.
     if ((size / 64) % 2 != 0) {
-        words += count_block(cursor, classify(block), 64, [&] { return nul_mask(block); });
+        const ByteMasks m = classify(block);
+        words += count_block(cursor, m, 64, [&] { return nul_mask(block, m); });
         block += 64;
     }
     for (; block != last_full; block += 128) {
         const ByteMasks first = classify(block);
         const ByteMasks second = classify(block + 64);
-        words += count_block(cursor, first, 64, [&] { return nul_mask(block); });
-        words += count_block(cursor, second, 64, [&] { return nul_mask(block + 64); });
+        words += count_block(cursor, first, 64, [&] { return nul_mask(block, first); });
+        words += count_block(cursor, second, 64, [&] { return nul_mask(block + 64, second); });
     }
     if (const int rest = static_cast<int>(size % 64); rest > 0) {
         // The padding is NULs, so the tail always takes the NUL path, with the mask cut.
@@ -189,11 +191,16 @@ template <class Classify, class NulMask>
         const ByteMasks m = classify(tail);
         const std::uint64_t valid = bits_through(rest - 1);
         words += count_block(cursor, {m.space & valid, m.newline & valid, 1}, rest,
-                             [&] { return nul_mask(tail) & valid; });
+                             [&] { return nul_mask(tail, m) & valid; });
     }
     state = {static_cast<int>(chunk_tables.after_block[cursor.chunk_bytes] - 64),
              cursor.after_space != 0, cursor.chunk_has_nul != 0};
     return words;
+}
+
+// The nul_mask of a kernel whose classify makes the whole NUL mask.
+inline std::uint64_t masks_hold_nul(const unsigned char *, ByteMasks m) {
+    return m.nul;
 }
 
 } // namespace

@@ -38,7 +38,7 @@ ByteMasks classify_portable(const unsigned char *block) {
     return m;
 }
 
-std::uint64_t nul_mask_portable(const unsigned char *block) {
+std::uint64_t nul_mask_portable(const unsigned char *block, ByteMasks) {
     std::uint64_t mask = 0;
     for (int i = 0; i < 8; i++)
         mask |= match_eight(load_word(block + 8 * i), '\0') << (8 * i);

@@ -38,7 +38,7 @@ ByteMasks classify_sse2(const unsigned char *block) {
     return {sse2_mask(block, ' '), sse2_mask(block, '\n'), nul_seen};
 }
 
-std::uint64_t nul_mask_sse2(const unsigned char *block) {
+std::uint64_t nul_mask_sse2(const unsigned char *block, ByteMasks) {
     return sse2_mask(block, '\0');
 }
 
