@@ -16,7 +16,7 @@ struct CpuidRegisters {
 
 CpuidRegisters cpuid(unsigned leaf, unsigned subleaf = 0) {
     CpuidRegisters r;
-    if (__get_cpuid_max(leaf & 0x80000000u, nullptr) < leaf)
+    if (static_cast<unsigned>(__get_cpuid_max(leaf & 0x80000000u, nullptr)) < leaf)
         return r; // a leaf beyond the highest one reads as no features at all
     __cpuid_count(leaf, subleaf, r.eax, r.ebx, r.ecx, r.edx);
     return r;
