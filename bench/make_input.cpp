@@ -51,6 +51,21 @@ void append_piece(std::string &out, const char *kind) {
     } else if (std::strcmp(kind, "one-line") == 0) {
         append_prose(out, 4096);
         out += ' ';
+    } else if (std::strcmp(kind, "zeros") == 0) {
+        out.append(4096, '\0');
+    } else if (std::strcmp(kind, "disk-image") == 0) {
+        // A page of 4 KiB: seven in ten all zero, as the unused blocks of a disk image,
+        // the others short lines of text cut at the page's end.
+        const std::size_t page_end = out.size() + 4096;
+        if (rng() % 10 < 7) {
+            out.append(4096, '\0');
+        } else {
+            while (out.size() < page_end) {
+                append_prose(out, pick(0, 60));
+                out += '\n';
+            }
+            out.resize(page_end);
+        }
     } else {
         std::fprintf(stderr, "make_input: unknown kind %s\n", kind);
         std::exit(2);
@@ -62,7 +77,9 @@ void append_piece(std::string &out, const char *kind) {
 int main(int argc, char **argv) {
     if (argc != 3) {
         std::fprintf(
-            stderr, "usage: make_input prose|long-lines|blank-lines|random-bytes|one-line BYTES\n");
+            stderr,
+            "usage: make_input prose|long-lines|blank-lines|random-bytes|one-line|zeros|disk-image "
+            "BYTES\n");
         return 2;
     }
     const unsigned long long total = std::strtoull(argv[2], nullptr, 10);

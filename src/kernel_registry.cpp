@@ -8,6 +8,9 @@
 namespace {
 
 constexpr ScanKernel registry[] = {
+#ifdef PALABRAS_KERNEL_AVX512
+    {"avx512", count_word_starts_avx512, avx512_runs_here},
+#endif
 #ifdef PALABRAS_KERNEL_AVX2
     {"avx2", count_word_starts_avx2, avx2_runs_here},
 #endif

@@ -113,6 +113,54 @@ TEST_P(Kernel, LinesOfEveryLengthAtEveryOffset) {
     }
 }
 
+// What disk images, core dumps and sparse files hold: NULs by the page, whole inputs of
+// them, and text between them.
+TEST_P(Kernel, CountsNulDenseInput) {
+    const std::string page(4096, '\0');
+    std::string pages_between_lines;
+    for (int i = 0; i < 6; i++)
+        pages_between_lines += page + "linea " + std::to_string(i) + " de texto\n";
+    std::string pages_in_lines; // pages that cut into lines, at an odd offset each time
+    for (int i = 0; i < 6; i++)
+        pages_in_lines += std::string(size_t(i * 7), 'x') + " y z " + page;
+    const std::string cases[] = {
+        page,
+        std::string(49 * 64, '\0'),
+        std::string(1 << 20, '\0') + "fin\n",
+        pages_between_lines,
+        pages_in_lines,
+        page + std::string(100, '\n') + page,
+        std::string(3000, ' ') + page + std::string(3000, ' ') + "a",
+    };
+    for (const std::string &input : cases)
+        expect_reference(input, "input of " + std::to_string(input.size()) + " bytes");
+}
+
+// A run of NULs from every offset and of lengths about a chunk and a block, over text,
+// spaces and short lines, so that runs cross block and chunk boundaries and chunk starts
+// fall inside them.
+TEST_P(Kernel, NulRunsAcrossBoundaries) {
+    const std::string backgrounds[] = {
+        "ab cd ef gh ij kl mn op qr st uv wx yz ",
+        " ",
+        "uno dos\ntres\n\n cuatro \n",
+    };
+    for (const std::string &background : backgrounds) {
+        std::string text;
+        while (text.size() < 300)
+            text += background;
+        for (std::size_t at = 0; at < 140; at++) {
+            for (std::size_t length : {1u, 2u, 15u, 48u, 49u, 50u, 63u, 64u, 65u, 98u, 130u}) {
+                std::string input = text;
+                input.replace(at, length, length, '\0');
+                expect_reference(input, "NULs at " + std::to_string(at) + ", " +
+                                            std::to_string(length) + " of them, over \"" +
+                                            background + "\"");
+            }
+        }
+    }
+}
+
 TEST_P(Kernel, MatchesReferenceOnRandomInputInRandomPieces) {
     std::mt19937_64 rng(49);
     for (int round = 0; round < 300; round++) {

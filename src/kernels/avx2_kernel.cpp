@@ -48,14 +48,15 @@ ByteMasks classify_avx2(const unsigned char *block) {
     const __m256i hi = load_high(block);
     const __m256i space = _mm256_set1_epi8(' ');
     const __m256i newline = _mm256_set1_epi8('\n');
-    // One mask of the halves' minimum tells whether there is a NUL at all.
+    // One mask of the halves' minimum tells whether there is a NUL at all: the whole NUL
+    // mask here measured slower on prose and no faster on NULs.
     const std::uint64_t nul_seen = static_cast<std::uint32_t>(
         _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(lo, hi), _mm256_setzero_si256())));
     return {match_bits(_mm256_cmpeq_epi8(lo, space), _mm256_cmpeq_epi8(hi, space)),
             match_bits(_mm256_cmpeq_epi8(lo, newline), _mm256_cmpeq_epi8(hi, newline)), nul_seen};
 }
 
-std::uint64_t nul_mask_avx2(const unsigned char *block) {
+std::uint64_t nul_mask_avx2(const unsigned char *block, ByteMasks) {
     const __m256i zero = _mm256_setzero_si256();
     return match_bits(_mm256_cmpeq_epi8(load_low(block), zero),
                       _mm256_cmpeq_epi8(load_high(block), zero));

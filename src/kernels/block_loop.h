@@ -20,12 +20,13 @@ namespace {
 
 constexpr int chunk_limit = 49;
 
-// What a kernel's classify returns for 64 bytes. The NUL mask itself is asked for
-// separately, and only when nul_seen says there is one: text has none.
+// What a kernel's classify returns for 64 bytes. A kernel for which the NUL mask costs
+// more than a witness returns only the witness, and its nul_mask makes the mask, which
+// is asked for only when the witness says there is a NUL: text has none.
 struct ByteMasks {
     std::uint64_t space;
     std::uint64_t newline;
-    std::uint64_t nul_seen; // nonzero when the block holds a NUL
+    std::uint64_t nul; // the NUL mask, or a witness: nonzero when the block holds a NUL
 };
 
 // Bits 0..hi; none when hi is negative (callers pass down to -49), all when it is 63.
@@ -42,10 +43,6 @@ inline std::uint64_t following(std::uint64_t mask, std::uint64_t carried_in) {
 // Builtins rather than <bit>, for the reason above. Leading zeros of nonzero x only.
 inline int leading_zeros(std::uint64_t x) {
     return __builtin_clzll(x);
-}
-
-inline int trailing_zeros(std::uint64_t x) {
-    return __builtin_ctzll(x);
 }
 
 // At the x86-64 baseline g++ calls libgcc's __popcountdi2 here, a straight-line SWAR
@@ -150,20 +147,19 @@ template <class NulMask>
     const std::uint64_t after_space = following(m.space, state.after_space);
     std::uint64_t word_starts = (starts | after_space) & ~m.space & valid;
 
-    // A NUL starts no word after a space, and from a NUL to the end of its chunk nothing
-    // counts; the chunk starts themselves stay out of that stretch.
+    // A NUL starts no word after a space, and from a chunk's first NUL to its end nothing
+    // counts; the chunk start itself stays out of that stretch. Between two starts the
+    // bits that are not starts form one run of ones; added to it, the run's lowest seed
+    // carries up through the rest of the run and stops at the next start, clearing the
+    // stretch: one addition for all NULs. A NUL seeds its own byte, and the byte after
+    // it for a NUL at a start, and an open chunk that already holds one seeds byte 0.
     bool chunk_has_nul = false;
-    if ((m.nul_seen | state.chunk_has_nul) != 0) [[unlikely]] {
+    if ((m.nul | state.chunk_has_nul) != 0) [[unlikely]] {
         const std::uint64_t nul = nul_mask();
-        std::uint64_t dead = 0;
-        if (state.chunk_has_nul)
-            dead = (starts & -starts) - 1; // up to the first start, or all when there is none
-        for (std::uint64_t nuls = nul; nuls != 0; nuls &= nuls - 1) {
-            const int at = trailing_zeros(nuls);
-            const std::uint64_t later_starts = starts & ~bits_through(at);
-            dead |= ~bits_through(at) & ((later_starts & -later_starts) - 1);
-        }
-        word_starts &= ~dead & ~(nul & ~starts);
+        const std::uint64_t inside = ~starts;
+        const std::uint64_t seeds = (nul | following(nul, state.chunk_has_nul)) & inside;
+        const std::uint64_t dead = (inside & ~(inside + seeds)) | seeds;
+        word_starts &= ~dead;
         chunk_has_nul =
             chunk_tables.after_block[chunk_bytes] != 64 && (((dead | nul) >> (n - 1)) & 1);
     }
@@ -175,7 +171,8 @@ template <class NulMask>
 }
 
 // Runs count_block over data with a kernel's classify(const unsigned char *) -> ByteMasks and
-// nul_mask(const unsigned char *) -> std::uint64_t, which read exactly 64 bytes.
+// nul_mask(const unsigned char *, ByteMasks) -> std::uint64_t, which read exactly 64 bytes;
+// a kernel whose classify returns the NUL mask passes masks_hold_nul as its nul_mask.
 template <class Classify, class NulMask>
 [[gnu::always_inline]] inline std::uint64_t scan_blocks(ScanState &state, const char *data,
                                                         std::size_t size, Classify classify,
@@ -189,14 +186,15 @@ template <class Classify, class NulMask>
     // It saves 4% of the instructions (49.5 instead of 51.6 million for 64 MiB of prose);
     // on an AMD EPYC (Zen 4) with g++ 12.2 the time is the same within the noise.
     if ((size / 64) % 2 != 0) {
-        words += count_block(cursor, classify(block), 64, [&] { return nul_mask(block); });
+        const ByteMasks m = classify(block);
+        words += count_block(cursor, m, 64, [&] { return nul_mask(block, m); });
         block += 64;
     }
     for (; block != last_full; block += 128) {
         const ByteMasks first = classify(block);
         const ByteMasks second = classify(block + 64);
-        words += count_block(cursor, first, 64, [&] { return nul_mask(block); });
-        words += count_block(cursor, second, 64, [&] { return nul_mask(block + 64); });
+        words += count_block(cursor, first, 64, [&] { return nul_mask(block, first); });
+        words += count_block(cursor, second, 64, [&] { return nul_mask(block + 64, second); });
     }
     if (const int rest = static_cast<int>(size % 64); rest > 0) {
         // The padding is NULs, so the tail always takes the NUL path, with the mask cut.
@@ -205,11 +203,16 @@ template <class Classify, class NulMask>
         const ByteMasks m = classify(tail);
         const std::uint64_t valid = bits_through(rest - 1);
         words += count_block(cursor, {m.space & valid, m.newline & valid, 1}, rest,
-                             [&] { return nul_mask(tail) & valid; });
+                             [&] { return nul_mask(tail, m) & valid; });
     }
     state = {static_cast<int>(chunk_tables.after_block[cursor.chunk_bytes] - 64),
              cursor.after_space != 0, cursor.chunk_has_nul != 0};
     return words;
+}
+
+// The nul_mask of a kernel whose classify makes the whole NUL mask.
+inline std::uint64_t masks_hold_nul(const unsigned char *, ByteMasks m) {
+    return m.nul;
 }
 
 } // namespace

@@ -33,12 +33,12 @@ ByteMasks classify_portable(const unsigned char *block) {
         const std::uint64_t word = load_word(block + 8 * i);
         m.space |= match_eight(word, ' ') << (8 * i);
         m.newline |= match_eight(word, '\n') << (8 * i);
-        m.nul_seen |= zero_bytes(word);
+        m.nul |= zero_bytes(word);
     }
     return m;
 }
 
-std::uint64_t nul_mask_portable(const unsigned char *block) {
+std::uint64_t nul_mask_portable(const unsigned char *block, ByteMasks) {
     std::uint64_t mask = 0;
     for (int i = 0; i < 8; i++)
         mask |= match_eight(load_word(block + 8 * i), '\0') << (8 * i);

@@ -28,7 +28,8 @@ std::uint64_t sse2_mask(const unsigned char *block, char byte) {
 }
 
 ByteMasks classify_sse2(const unsigned char *block) {
-    // The block's smallest byte is 0 exactly when it holds a NUL: one mask instead of four.
+    // The block's smallest byte is 0 exactly when it holds a NUL: one mask instead of four,
+    // which measured faster on prose than the whole NUL mask and no slower on NULs.
     __m128i smallest = _mm_loadu_si128(reinterpret_cast<const __m128i *>(block));
     for (int i = 1; i < 4; i++)
         smallest = _mm_min_epu8(smallest,
@@ -38,7 +39,7 @@ ByteMasks classify_sse2(const unsigned char *block) {
     return {sse2_mask(block, ' '), sse2_mask(block, '\n'), nul_seen};
 }
 
-std::uint64_t nul_mask_sse2(const unsigned char *block) {
+std::uint64_t nul_mask_sse2(const unsigned char *block, ByteMasks) {
     return sse2_mask(block, '\0');
 }
 
