@@ -139,6 +139,19 @@ TEST_P(Kernel, CountsNulDenseInput) {
 // A run of NULs from every offset and of lengths about a chunk and a block, over text,
 // spaces and short lines, so that runs cross block and chunk boundaries and chunk starts
 // fall inside them.
+// Pieces that end in NULs after text of every length, so that a block, or a piece's short
+// last block, holds NULs alone: chunk starts that would fall past its end must not count.
+TEST_P(Kernel, NulsAloneAtTheEndOfAPiece) {
+    for (std::size_t text = 0; text < 130; text++) {
+        for (std::size_t nuls = 1; nuls <= 130; nuls++) {
+            std::string input(text, 'x');
+            input.append(nuls, '\0');
+            expect_reference(input, std::to_string(nuls) + " NULs after " + std::to_string(text) +
+                                        " bytes of text");
+        }
+    }
+}
+
 TEST_P(Kernel, NulRunsAcrossBoundaries) {
     const std::string backgrounds[] = {
         "ab cd ef gh ij kl mn op qr st uv wx yz ",

@@ -153,13 +153,20 @@ template <class NulMask>
     // carries up through the rest of the run and stops at the next start, clearing the
     // stretch: one addition for all NULs. A NUL seeds its own byte, and the byte after
     // it for a NUL at a start, and an open chunk that already holds one seeds byte 0.
+    // A block of NULs alone, as the empty pages of a disk image or a sparse file give
+    // block after block, needs none of that: its chunk starts are its word starts.
     bool chunk_has_nul = false;
     if ((m.nul | state.chunk_has_nul) != 0) [[unlikely]] {
         const std::uint64_t nul = nul_mask();
-        const std::uint64_t inside = ~starts;
-        const std::uint64_t seeds = (nul | following(nul, state.chunk_has_nul)) & inside;
-        const std::uint64_t dead = (inside & ~(inside + seeds)) | seeds;
-        word_starts &= ~dead;
+        std::uint64_t dead = 0;
+        if (nul != valid) {
+            const std::uint64_t inside = ~starts;
+            const std::uint64_t seeds = (nul | following(nul, state.chunk_has_nul)) & inside;
+            dead = (inside & ~(inside + seeds)) | seeds;
+            word_starts &= ~dead;
+        } else {
+            word_starts = starts & valid;
+        }
         chunk_has_nul =
             chunk_tables.after_block[chunk_bytes] != 64 && (((dead | nul) >> (n - 1)) & 1);
     }
