@@ -17,3 +17,6 @@ bool sse2_runs_here();
 
 std::uint64_t count_word_starts_avx2(ScanState &state, const char *data, std::size_t size);
 bool avx2_runs_here();
+
+std::uint64_t count_word_starts_neon(ScanState &state, const char *data, std::size_t size);
+bool neon_runs_here();
