@@ -1,5 +1,6 @@
 // Throughput of each scanning kernel on data already in memory, without the reads.
 #include "kernel_registry.h"
+#include "prose.h"
 
 #include <benchmark/benchmark.h>
 
@@ -7,21 +8,6 @@
 #include <string>
 
 namespace {
-
-// Prose-like lines of 0 to 120 bytes, the same every run.
-std::string prose(std::size_t size) {
-    std::string s;
-    std::uint64_t x = 49;
-    auto next = [&x] { return x = x * 6364136223846793005u + 1442695040888963407u, x >> 33; };
-    while (s.size() < size) {
-        std::size_t line = next() % 121;
-        for (std::size_t i = 0; i < line; i++)
-            s += next() % 7 == 0 ? ' ' : static_cast<char>('a' + next() % 26);
-        s += '\n';
-    }
-    s.resize(size);
-    return s;
-}
 
 // Nothing but NUL bytes, as in the empty stretches of a disk image or a sparse file.
 std::string zeros(std::size_t size) {

@@ -195,5 +195,40 @@ string(REGEX REPLACE "([][.^$*+?(){}|\\\\])" "\\\\\\1" source_dir_regex "${PROJE
 set(CPACK_SOURCE_IGNORE_FILES "^${source_dir_regex}/\\.git(/|$)" "^${source_dir_regex}/build/")
 # CPack writes the patterns into its configuration unescaped, to be read again there.
 string(REPLACE "\\" "\\\\" CPACK_SOURCE_IGNORE_FILES "${CPACK_SOURCE_IGNORE_FILES}")
-set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/cpack_project.cmake)
+# The package is for the architecture that the compiler targets, which in a cross or 32-bit
+# build is not the host's, that CPack would take from dpkg.
+foreach(arch_test IN ITEMS "amd64:defined(__x86_64__) && !defined(__ILP32__)"
+                           "i386:defined(__i386__)"
+                           "arm64:defined(__aarch64__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__"
+                           "s390x:defined(__s390x__)")
+  string(REGEX REPLACE ":.*" "" arch "${arch_test}")
+  string(REGEX REPLACE "^[^:]*:" "" test "${arch_test}")
+  check_cxx_source_compiles("
+#if !(${test})
+#error not ${arch}
+#endif
+int main() {}" PALABRAS_DEBIAN_ARCH_${arch})
+  if(PALABRAS_DEBIAN_ARCH_${arch})
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${arch})
+  endif()
+endforeach()
+
+# What cpack reads for each package it makes: the source tarball's file list, and for a
+# package of another architecture than the host's, its dependencies.
+set(cpack_project "include(\"${PROJECT_SOURCE_DIR}/cmake/cpack_project.cmake\")\n")
+find_program(DPKG dpkg)
+if(DPKG AND CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
+  execute_process(COMMAND ${DPKG} --print-architecture OUTPUT_VARIABLE host_arch
+                  OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT host_arch STREQUAL CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
+    find_program(READELF NAMES ${CMAKE_READELF} readelf)
+    string(APPEND cpack_project "\
+set(palabras_binary \"$<TARGET_FILE:palabras>\")
+set(palabras_readelf \"${READELF}\")
+include(\"${PROJECT_SOURCE_DIR}/cmake/foreign_package_depends.cmake\")
+")
+  endif()
+endif()
+file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/cpack_project.cmake CONTENT "${cpack_project}")
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/cpack_project.cmake)
 include(CPack)

@@ -5,6 +5,7 @@
 set -euo pipefail
 readme=$1
 program=$(realpath "$2")
+emulator=("${@:3}") # what runs the program, for a build of another architecture
 if ! parallel --version 2>/dev/null | grep -q '^GNU parallel'; then
   echo "skipped: GNU parallel is not installed"
   exit 77
@@ -12,7 +13,12 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/bin"
-ln -s "$program" "$work/bin/palabras"
+if ((${#emulator[@]})); then
+  printf '#!/bin/sh\nexec %s "$@"\n' "$(printf '%q ' "${emulator[@]}" "$program")" >"$work/bin/palabras"
+  chmod +x "$work/bin/palabras"
+else
+  ln -s "$program" "$work/bin/palabras"
+fi
 
 # The shell lines in the fenced blocks of the README's section on counting in pieces.
 shell_lines=$(awk '/^## / { inside = ($0 == "## Counting past one machine") }
@@ -68,7 +74,7 @@ split_options="-j 7 --block 100k --joblog $work/jobs"
 for name in "${cases[@]}"; do
   make_case "$name" >"$work/big.txt"
   gzip -c "$work/big.txt" >"$work/big.txt.gz"
-  expected=$("$program" <"$work/big.txt")
+  expected=$("$work/bin/palabras" <"$work/big.txt")
   for recipe in "$file_recipe" "$stream_recipe"; do
     for options in "" "$split_options"; do
       rm -f "$work/jobs"

@@ -108,7 +108,8 @@ RunResult run_palabras(const RunOptions &options) {
     // Writing to a child that has already ended must not end the test.
     signal(SIGPIPE, SIG_IGN);
 
-    std::vector<std::string> words{PALABRAS_BINARY};
+    // Through the emulator, where the build names one, as CMake runs the tests themselves.
+    std::vector<std::string> words{PALABRAS_EMULATOR PALABRAS_BINARY};
     words.insert(words.end(), options.args.begin(), options.args.end());
     std::vector<char *> argv;
     for (auto &w : words)

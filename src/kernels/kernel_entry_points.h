@@ -20,3 +20,6 @@ bool avx2_runs_here();
 
 std::uint64_t count_word_starts_avx512(ScanState &state, const char *data, std::size_t size);
 bool avx512_runs_here();
+
+std::uint64_t count_word_starts_neon(ScanState &state, const char *data, std::size_t size);
+bool neon_runs_here();

@@ -1,0 +1,7 @@
+# IBM Z, with g++-s390x-linux-gnu: the big-endian target, where a byte-order slip shows.
+# The programs run under qemu-user.
+set(CMAKE_SYSTEM_PROCESSOR s390x)
+set(palabras_triple s390x-linux-gnu)
+include(${CMAKE_CURRENT_LIST_DIR}/debian-cross.cmake)
+# As for aarch64: no reliance on binfmt_misc.
+set(CMAKE_CROSSCOMPILING_EMULATOR /usr/bin/qemu-s390x -L /usr/s390x-linux-gnu)
