@@ -14,7 +14,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/bin"
 if ((${#emulator[@]})); then
-  printf '#!/bin/sh\nexec %s "$@"\n' "$(printf '%q ' "${emulator[@]}" "$program")" >"$work/bin/palabras"
+  printf '#!/usr/bin/env bash\nexec %s "$@"\n' "$(printf '%q ' "${emulator[@]}" "$program")" >"$work/bin/palabras"
   chmod +x "$work/bin/palabras"
 else
   ln -s "$program" "$work/bin/palabras"
