@@ -12,7 +12,7 @@ endif()
 string(REGEX MATCHALL "Shared library: \\[[^]]+\\]" needed "${elf}")
 foreach(library IN LISTS needed)
   # The program links its C++ runtime statically; anything else here needs more than libc6.
-  if(NOT library MATCHES "\\[(libc\\.so\\.6|libm\\.so\\.6|ld-[^]]+)\\]$")
+  if(NOT library MATCHES "\\[(libc\\.so\\.6|libm\\.so\\.6|ld-[^]]+|ld64\\.so\\.[0-9]+)\\]$")
     message(FATAL_ERROR "${palabras_binary} needs ${library}, which is not from libc6")
   endif()
 endforeach()

@@ -24,16 +24,16 @@ constexpr unsigned long mapped_file_systems[] = {
     F2FS_SUPER_MAGIC, SQUASHFS_MAGIC,    EROFS_SUPER_MAGIC_V1, RAMFS_MAGIC,
 };
 
-// The window being scanned, for the SIGBUS handler: a fault inside it means the file
-// shrank under the mapping; any other is not ours.
+// Whether a window is being scanned, for the SIGBUS handler: an access past the end of a
+// mapped file then means that the file shrank under the mapping; any other is not ours.
+// The address is not compared with the window's: s390x reports only its page, and qemu's
+// emulation of s390x garbles even that.
 sigjmp_buf window_fault;
-const char *volatile window_begin = nullptr;
-const char *volatile window_end = nullptr;
+volatile sig_atomic_t scanning_window = 0;
 struct sigaction previous_sigbus {};
 
 void on_sigbus(int, siginfo_t *info, void *) {
-    const char *at = static_cast<const char *>(info->si_addr);
-    if (at >= window_begin && at < window_end)
+    if (scanning_window && info->si_code == BUS_ADRERR)
         siglongjmp(window_fault, 1);
     // Not the window's: the faulting access runs again and meets what was there before.
     sigaction(SIGBUS, &previous_sigbus, nullptr);
@@ -41,13 +41,13 @@ void on_sigbus(int, siginfo_t *info, void *) {
 
 // Scans one mapped window; false if the file shrank under it and the access faulted.
 bool scan_window(WordTally &tally, const char *data, std::size_t size) {
-    if (sigsetjmp(window_fault, 1) != 0)
+    if (sigsetjmp(window_fault, 1) != 0) {
+        scanning_window = 0;
         return false;
-    window_begin = data;
-    window_end = data + size;
+    }
+    scanning_window = 1;
     tally.add(data, size);
-    window_begin = nullptr;
-    window_end = nullptr;
+    scanning_window = 0;
     return true;
 }
 

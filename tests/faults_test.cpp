@@ -94,6 +94,9 @@ char process_state(pid_t pid) {
 TEST(WriteFailure, StopAndContinueDuringTheWriteLosesNothing) {
     if (!std::ifstream("/proc/self/syscall"))
         GTEST_SKIP() << "no /proc/PID/syscall to see the program blocked in its write";
+    if (program_runs_under_emulator())
+        GTEST_SKIP() << "under an emulator /proc/PID/syscall shows the emulator's own system "
+                        "calls, by the host's numbers, not the program's write";
     RunOptions options;
     options.stdin_kind = StdinKind::descriptor;
     options.stdin_fd = open("/dev/null", O_RDONLY | O_CLOEXEC);

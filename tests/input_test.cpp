@@ -8,7 +8,9 @@
 #include "run_program.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -277,7 +279,13 @@ TEST(Choice, KernelFilesCountWhatReadingGives) {
         if (fd < 0)
             continue;
         tried++;
-        EXPECT_FALSE(mapping_reads_file(fd)) << path;
+        // Under qemu-user some /proc/self files are the emulator's own copies, on tmpfs; a
+        // file that procfs or sysfs really serves is never mapped.
+        struct statfs fs {};
+        ASSERT_EQ(fstatfs(fd, &fs), 0) << path;
+        if (fs.f_type == PROC_SUPER_MAGIC || fs.f_type == SYSFS_MAGIC) {
+            EXPECT_FALSE(mapping_reads_file(fd)) << path;
+        }
         const std::string bytes = read_rest(fd);
         ASSERT_EQ(lseek(fd, 0, SEEK_SET), 0) << path;
         // The status of a running process changes; the two reads are not held to each other.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -47,10 +48,15 @@ TEST(LongStream, TotalPastTwoToTheThirtyOneIsExactInConstantMemory) {
     RunResult big = run_lines(lines);
     EXPECT_EQ(big, RunSucceeded{expected});
 
+    if (program_runs_under_emulator()) {
+        std::printf("peak resident set not compared: under an emulator it is the emulator's\n");
+        return;
+    }
     RunResult small = run_lines((16 << 20) / line_bytes); // 16 MiB
     EXPECT_EQ(small.exit_status, 0);
-    // ru_maxrss is in KiB.
-    EXPECT_LE(big.usage.ru_maxrss, small.usage.ru_maxrss + 256)
+    // ru_maxrss is in KiB. On a loaded machine the peak has moved by a few hundred KiB
+    // from one run to the next; growth with the input would be hundreds of MiB.
+    EXPECT_LE(big.usage.ru_maxrss, small.usage.ru_maxrss + 512)
         << "peak resident set: " << big.usage.ru_maxrss << " KiB on 4 GiB, "
         << small.usage.ru_maxrss << " KiB on 16 MiB";
 }

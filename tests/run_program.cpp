@@ -104,6 +104,11 @@ bool write_all(int fd, const char *data, size_t size) {
     return true;
 }
 
+bool program_runs_under_emulator() {
+    const std::vector<std::string> emulator{PALABRAS_EMULATOR};
+    return !emulator.empty();
+}
+
 RunResult run_palabras(const RunOptions &options) {
     // Writing to a child that has already ended must not end the test.
     signal(SIGPIPE, SIG_IGN);

@@ -49,7 +49,7 @@ ByteMasks classify_neon(const unsigned char *block) {
             static_cast<std::uint64_t>(vminvq_u8(smallest) == 0)};
 }
 
-std::uint64_t nul_mask_neon(const unsigned char *block) {
+std::uint64_t nul_mask_neon(const unsigned char *block, ByteMasks) {
     const uint8x16_t nul = half_gathered(load_block(block), vdupq_n_u8(0));
     return vgetq_lane_u64(gather_two(nul, nul), 0);
 }
