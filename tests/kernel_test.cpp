@@ -123,7 +123,16 @@ TEST_P(Kernel, CountsNulDenseInput) {
     std::string pages_in_lines; // pages that cut into lines, at an odd offset each time
     for (int i = 0; i < 6; i++)
         pages_in_lines += std::string(size_t(i * 7), 'x') + " y z " + page;
+    // Binary bytes hold a NUL in about one block of five, and a kernel may scan such
+    // stretches another way than text or NULs alone: every change between them, both ways.
+    std::mt19937_64 rng(256);
+    std::string binary(24 * 1024, '\0');
+    for (char &byte : binary)
+        byte = static_cast<char>(rng());
+    const std::string mixed_stretches =
+        binary + pages_between_lines + binary + std::string(8192, '\0') + binary + "fin\n";
     const std::string cases[] = {
+        mixed_stretches,
         page,
         std::string(49 * 64, '\0'),
         std::string(1 << 20, '\0') + "fin\n",

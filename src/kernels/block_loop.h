@@ -108,9 +108,9 @@ struct Cursor {
 
 // Counts the word starts of one block of n bytes (1..64) whose masks have no bits at n and
 // above, and moves state past it. nul_mask() gives the block's NUL mask, likewise cut to n.
-template <class NulMask>
+template <bool nul_every_block, class NulMask>
 [[gnu::always_inline]] inline unsigned count_block(Cursor &state, ByteMasks m, int n,
-                                                   NulMask nul_mask) {
+                                                   NulMask nul_mask, unsigned &blocks_with_nul) {
     // Only this file makes cursors, and it keeps chunk_bytes in range; the compiler can
     // then drop the checks that would otherwise guard the tables.
     if (state.chunk_bytes >= carried_limit)
@@ -152,23 +152,31 @@ template <class NulMask>
     // bits that are not starts form one run of ones; added to it, the run's lowest seed
     // carries up through the rest of the run and stops at the next start, clearing the
     // stretch: one addition for all NULs. A NUL seeds its own byte, and the byte after
-    // it for a NUL at a start, and an open chunk that already holds one seeds byte 0.
-    // A block of NULs alone, as the empty pages of a disk image or a sparse file give
-    // block after block, needs none of that: its chunk starts are its word starts.
-    bool chunk_has_nul = false;
-    if ((m.nul | state.chunk_has_nul) != 0) [[unlikely]] {
+    // it for a NUL at a start. A chunk that came in with a NUL is dead up to the first
+    // start; that part is kept apart so that, from block to block, what is carried waits
+    // on two operations and not on the addition. What is carried is whether the last byte
+    // is dead: a chunk that ends with the block leaves a start at the next one's byte 0,
+    // where that stops.
+    std::uint64_t chunk_has_nul = 0;
+    if (nul_every_block || (m.nul | state.chunk_has_nul) != 0) {
+        // Counted here, where text never comes, so that text pays nothing for it.
+        blocks_with_nul += m.nul != 0;
         const std::uint64_t nul = nul_mask();
-        std::uint64_t dead = 0;
-        if (nul != valid) {
-            const std::uint64_t inside = ~starts;
-            const std::uint64_t seeds = (nul | following(nul, state.chunk_has_nul)) & inside;
-            dead = (inside & ~(inside + seeds)) | seeds;
-            word_starts &= ~dead;
-        } else {
+        // A block of NULs alone, as the empty pages of a disk image or a sparse file give
+        // block after block, needs none of that: its chunk starts are its word starts.
+        if (nul == valid) {
             word_starts = starts & valid;
+            chunk_has_nul = 1;
+        } else {
+            const std::uint64_t inside = ~starts;
+            const std::uint64_t seeds = (nul | following(nul, 0)) & inside;
+            const std::uint64_t dead = (inside & ~(inside + seeds)) | seeds;
+            const std::uint64_t dead_before_first_start =
+                ((starts & -starts) - 1) & (0 - state.chunk_has_nul);
+            word_starts &= ~(dead | dead_before_first_start);
+            const std::uint64_t no_start = (starts & valid) == 0;
+            chunk_has_nul = (((dead | nul) >> (n - 1)) & 1) | (state.chunk_has_nul & no_start);
         }
-        chunk_has_nul =
-            chunk_tables.after_block[chunk_bytes] != 64 && (((dead | nul) >> (n - 1)) & 1);
     }
 
     state.chunk_bytes = chunk_bytes;
@@ -177,10 +185,29 @@ template <class NulMask>
     return static_cast<unsigned>(ones(word_starts));
 }
 
+// Scans the pairs of blocks from block to end, which is a whole number of pairs away, and
+// gives back how many of the blocks held a NUL.
+template <bool nul_every_block, class Classify, class NulMask>
+[[gnu::always_inline]] inline unsigned scan_pairs(Cursor &cursor, const unsigned char *&block,
+                                                  const unsigned char *end, std::uint64_t &words,
+                                                  Classify classify, NulMask nul_mask) {
+    unsigned blocks_with_nul = 0;
+    for (; block != end; block += 128) {
+        const ByteMasks first = classify(block);
+        const ByteMasks second = classify(block + 64);
+        words += count_block<nul_every_block>(
+            cursor, first, 64, [&] { return nul_mask(block, first); }, blocks_with_nul);
+        words += count_block<nul_every_block>(
+            cursor, second, 64, [&] { return nul_mask(block + 64, second); }, blocks_with_nul);
+    }
+    return blocks_with_nul;
+}
+
 // Runs count_block over data with a kernel's classify(const unsigned char *) -> ByteMasks and
 // nul_mask(const unsigned char *, ByteMasks) -> std::uint64_t, which read exactly 64 bytes;
-// a kernel whose classify returns the NUL mask passes masks_hold_nul as its nul_mask.
-template <class Classify, class NulMask>
+// a kernel whose classify returns the NUL mask passes masks_hold_nul as its nul_mask, and
+// may ask for nul_mask_is_free.
+template <bool nul_mask_is_free = false, class Classify, class NulMask>
 [[gnu::always_inline]] inline std::uint64_t scan_blocks(ScanState &state, const char *data,
                                                         std::size_t size, Classify classify,
                                                         NulMask nul_mask) {
@@ -192,16 +219,32 @@ template <class Classify, class NulMask>
     // Two blocks a turn: both classified first, which gives the processor more to overlap.
     // It saves 4% of the instructions (49.5 instead of 51.6 million for 64 MiB of prose);
     // on an AMD EPYC (Zen 4) with g++ 12.2 the time is the same within the noise.
+    unsigned unused = 0;
     if ((size / 64) % 2 != 0) {
         const ByteMasks m = classify(block);
-        words += count_block(cursor, m, 64, [&] { return nul_mask(block, m); });
+        words += count_block<false>(
+            cursor, m, 64, [&] { return nul_mask(block, m); }, unused);
         block += 64;
     }
-    for (; block != last_full; block += 128) {
-        const ByteMasks first = classify(block);
-        const ByteMasks second = classify(block + 64);
-        words += count_block(cursor, first, 64, [&] { return nul_mask(block, first); });
-        words += count_block(cursor, second, 64, [&] { return nul_mask(block + 64, second); });
+    if constexpr (!nul_mask_is_free) {
+        scan_pairs<false>(cursor, block, last_full, words, classify, nul_mask);
+    } else {
+        // Binary input holds a NUL in about one block of five, and the branch around the
+        // NUL path then costs more than the path; text has none, and the empty stretches of
+        // a disk image hold nothing else, and there the branch is free. So each 4 KiB is
+        // scanned the way the one before it calls for. With the AVX-512 kernel on an AMD
+        // EPYC (Zen 4), 256 MiB of random bytes from the page cache took 1.57 times the
+        // bare read loop with the branch everywhere and 1.22 times so; text and NULs did as
+        // before.
+        bool mixed = false;
+        while (block != last_full) {
+            const std::size_t left = static_cast<std::size_t>(last_full - block);
+            const auto *end = block + (left < 4096 ? left : 4096);
+            const unsigned blocks_with_nul =
+                mixed ? scan_pairs<true>(cursor, block, end, words, classify, nul_mask)
+                      : scan_pairs<false>(cursor, block, end, words, classify, nul_mask);
+            mixed = blocks_with_nul > 4 && blocks_with_nul < 60;
+        }
     }
     if (const int rest = static_cast<int>(size % 64); rest > 0) {
         // The padding is NULs, so the tail always takes the NUL path, with the mask cut.
@@ -209,8 +252,9 @@ template <class Classify, class NulMask>
         __builtin_memcpy(tail, block, static_cast<std::size_t>(rest));
         const ByteMasks m = classify(tail);
         const std::uint64_t valid = bits_through(rest - 1);
-        words += count_block(cursor, {m.space & valid, m.newline & valid, 1}, rest,
-                             [&] { return nul_mask(tail, m) & valid; });
+        words += count_block<false>(
+            cursor, {m.space & valid, m.newline & valid, 1}, rest,
+            [&] { return nul_mask(tail, m) & valid; }, unused);
     }
     state = {static_cast<int>(chunk_tables.after_block[cursor.chunk_bytes] - 64),
              cursor.after_space != 0, cursor.chunk_has_nul != 0};
