@@ -233,9 +233,9 @@ template <bool nul_mask_is_free = false, class Classify, class NulMask>
         // NUL path then costs more than the path; text has none, and the empty stretches of
         // a disk image hold nothing else, and there the branch is free. So each 4 KiB is
         // scanned the way the one before it calls for. With the AVX-512 kernel on an AMD
-        // EPYC (Zen 4), 256 MiB of random bytes from the page cache took 1.57 times the
-        // bare read loop with the branch everywhere and 1.22 times so; text and NULs did as
-        // before.
+        // EPYC (Zen 4), 256 MiB of random bytes from the page cache took 1.57 times as long
+        // as the bare read loop with the branch in every block, and 1.22 times scanned this
+        // way; text and NULs took as long as before.
         bool mixed = false;
         while (block != last_full) {
             const std::size_t left = static_cast<std::size_t>(last_full - block);

@@ -65,7 +65,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         cuts.push_back(1 + (cut >> 33) % 130);
     }
 
-    for (const ScanKernel *kernel : runnable_kernels()) {
+    // Asked once: each kernel's question to the processor costs more than a small input.
+    static const std::vector<const ScanKernel *> kernels = runnable_kernels();
+    for (const ScanKernel *kernel : kernels) {
         const std::int64_t whole = scan_in_pieces(*kernel, input, {input.size() + 1});
         const std::int64_t pieces = cuts.empty() ? whole : scan_in_pieces(*kernel, input, cuts);
         if (whole != expected || pieces != expected) {
