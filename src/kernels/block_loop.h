@@ -152,11 +152,10 @@ template <bool nul_every_block, class NulMask>
     // bits that are not starts form one run of ones; added to it, the run's lowest seed
     // carries up through the rest of the run and stops at the next start, clearing the
     // stretch: one addition for all NULs. A NUL seeds its own byte, and the byte after
-    // it for a NUL at a start. A chunk that came in with a NUL is dead up to the first
-    // start; that part is kept apart so that, from block to block, what is carried waits
-    // on two operations and not on the addition. What is carried is whether the last byte
-    // is dead: a chunk that ends with the block leaves a start at the next one's byte 0,
-    // where that stops.
+    // it for a NUL at a start; a chunk that came in with a NUL seeds byte 0, so that the
+    // same addition kills it up to the first start, or through the block when none comes.
+    // What is carried is whether the last byte is dead: a chunk that ends with the block
+    // leaves a start at the next one's byte 0, where that stops.
     std::uint64_t chunk_has_nul = 0;
     if (nul_every_block || (m.nul | state.chunk_has_nul) != 0) {
         // Counted here, where text never comes, so that text pays nothing for it.
@@ -169,13 +168,10 @@ template <bool nul_every_block, class NulMask>
             chunk_has_nul = 1;
         } else {
             const std::uint64_t inside = ~starts;
-            const std::uint64_t seeds = (nul | following(nul, 0)) & inside;
+            const std::uint64_t seeds = (nul | following(nul, state.chunk_has_nul)) & inside;
             const std::uint64_t dead = (inside & ~(inside + seeds)) | seeds;
-            const std::uint64_t dead_before_first_start =
-                ((starts & -starts) - 1) & (0 - state.chunk_has_nul);
-            word_starts &= ~(dead | dead_before_first_start);
-            const std::uint64_t no_start = (starts & valid) == 0;
-            chunk_has_nul = (((dead | nul) >> (n - 1)) & 1) | (state.chunk_has_nul & no_start);
+            word_starts &= ~dead;
+            chunk_has_nul = ((dead | nul) >> (n - 1)) & 1;
         }
     }
 
