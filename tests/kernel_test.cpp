@@ -143,11 +143,13 @@ TEST_P(Kernel, CountsNulDenseInput) {
     };
     for (const std::string &input : cases)
         expect_reference(input, "input of " + std::to_string(input.size()) + " bytes");
+    // Blocks of NULs alone may be counted without a scan: the chunk they end in is dead, and
+    // a word after a space in it must not count.
+    for (std::size_t blocks = 1; blocks <= 140; blocks++)
+        expect_reference(std::string(64 * blocks, '\0') + " x y\n" + page + " x y\n",
+                         std::to_string(blocks) + " blocks of NULs, then words");
 }
 
-// A run of NULs from every offset and of lengths about a chunk and a block, over text,
-// spaces and short lines, so that runs cross block and chunk boundaries and chunk starts
-// fall inside them.
 // Pieces that end in NULs after text of every length, so that a block, or a piece's short
 // last block, holds NULs alone: chunk starts that would fall past its end must not count.
 TEST_P(Kernel, NulsAloneAtTheEndOfAPiece) {
@@ -161,6 +163,9 @@ TEST_P(Kernel, NulsAloneAtTheEndOfAPiece) {
     }
 }
 
+// A run of NULs from every offset and of lengths about a chunk and a block, over text,
+// spaces and short lines, so that runs cross block and chunk boundaries and chunk starts
+// fall inside them.
 TEST_P(Kernel, NulRunsAcrossBoundaries) {
     const std::string backgrounds[] = {
         "ab cd ef gh ij kl mn op qr st uv wx yz ",

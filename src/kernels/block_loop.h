@@ -181,6 +181,33 @@ template <bool nul_every_block, class NulMask>
     return static_cast<unsigned>(ones(word_starts));
 }
 
+// How many whole blocks from block on, up to end, hold only NULs.
+inline std::size_t nul_blocks(const unsigned char *block, const unsigned char *end) {
+    const unsigned char *at = block;
+    for (; at != end; at += 64) {
+        std::uint64_t any = 0;
+        for (int i = 0; i < 64; i += 8) {
+            std::uint64_t word;
+            __builtin_memcpy(&word, at + i, 8);
+            any |= word;
+        }
+        if (any != 0)
+            break;
+    }
+    return static_cast<std::size_t>(at - block) / 64;
+}
+
+// Counts bytes of NULs alone, without a newline, so without a scan: each chunk that opens
+// among them opens with a NUL, which counts one, and nothing else counts.
+inline std::uint64_t count_nul_run(Cursor &cursor, std::size_t bytes) {
+    if (bytes == 0)
+        return 0;
+    const std::size_t phase = cursor.chunk_bytes % chunk_limit;
+    const std::size_t first_start = (chunk_limit - phase) % chunk_limit;
+    cursor = {(phase + bytes) % chunk_limit, 0, 1};
+    return first_start < bytes ? (bytes - 1 - first_start) / chunk_limit + 1 : 0;
+}
+
 // Scans the pairs of blocks from block to end, which is a whole number of pairs away, and
 // gives back how many of the blocks held a NUL.
 template <bool nul_every_block, class Classify, class NulMask>
@@ -222,20 +249,27 @@ template <bool nul_mask_is_free = false, class Classify, class NulMask>
             cursor, m, 64, [&] { return nul_mask(block, m); }, unused);
         block += 64;
     }
-    if constexpr (!nul_mask_is_free) {
-        scan_pairs<false>(cursor, block, last_full, words, classify, nul_mask);
-    } else {
-        // Binary input holds a NUL in about one block of five, and the branch around the
-        // NUL path then costs more than the path; text has none, and the empty stretches of
-        // a disk image hold nothing else, and there the branch is free. So each 4 KiB is
-        // scanned the way the one before it calls for. With the AVX-512 kernel on an AMD
-        // EPYC (Zen 4), 256 MiB of random bytes from the page cache took 1.57 times as long
-        // as the bare read loop with the branch in every block, and 1.22 times scanned this
-        // way; text and NULs took as long as before.
-        bool mixed = false;
-        while (block != last_full) {
-            const std::size_t left = static_cast<std::size_t>(last_full - block);
-            const auto *end = block + (left < 4096 ? left : 4096);
+    // By 4 KiB, each opening with the NULs alone that it starts with, counted without a
+    // scan: 256 MiB of NULs from the page cache took 1.24 times as long as the bare read
+    // loop scanned, and 0.80 times counted so (AVX-512 kernel, AMD EPYC Zen 4).
+    bool mixed = false;
+    while (block != last_full) {
+        const std::size_t left = static_cast<std::size_t>(last_full - block);
+        const auto *end = block + (left < 4096 ? left : 4096);
+        // The empty pages of a disk image or a sparse file; elsewhere it costs a look at one
+        // block. An even number, so that what is left is whole pairs.
+        const std::size_t nul_run = nul_blocks(block, end) & ~std::size_t{1};
+        words += count_nul_run(cursor, 64 * nul_run);
+        block += 64 * nul_run;
+        if constexpr (!nul_mask_is_free) {
+            scan_pairs<false>(cursor, block, end, words, classify, nul_mask);
+        } else {
+            // Binary input holds a NUL in about one block of five, and the branch around the
+            // NUL path then costs more than the path; text has none, and there the branch is
+            // free. So each 4 KiB is scanned the way the one before it calls for. With the
+            // AVX-512 kernel on an AMD EPYC (Zen 4), 256 MiB of random bytes from the page
+            // cache took 1.57 times as long as the bare read loop with the branch in every
+            // block, and 1.22 times scanned this way; text and NULs took as long as before.
             const unsigned blocks_with_nul =
                 mixed ? scan_pairs<true>(cursor, block, end, words, classify, nul_mask)
                       : scan_pairs<false>(cursor, block, end, words, classify, nul_mask);
