@@ -37,11 +37,11 @@ struct RunResult {
 };
 
 RunResult run_palabras(const RunOptions &options);
+RunResult run_palabras(const std::string &input, std::vector<std::string> args = {});
 
 // Whether the program runs under an emulator, as a cross build's does: its system calls are
 // then the emulator's, as /proc shows them.
 bool program_runs_under_emulator();
-RunResult run_palabras(const std::string &input, std::vector<std::string> args = {});
 
 // Writes all of data to fd; false if the reader went away.
 bool write_all(int fd, const char *data, size_t size);
