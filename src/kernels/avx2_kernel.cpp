@@ -2,23 +2,13 @@
 // only when the processor reports all of them.
 #include "kernel_entry_points.h"
 #include "target_region.h"
+#include "x86_features.h"
 
-#include <cpuid.h>
 #include <immintrin.h>
 
-namespace {
-
-// Not every compiler's __builtin_cpu_supports knows lzcnt, so ask the processor.
-bool has_lzcnt() {
-    unsigned eax, ebx, ecx, edx;
-    return __get_cpuid(0x80000001, &eax, &ebx, &ecx, &edx) && (ecx & (1u << 5)) != 0;
-}
-
-} // namespace
-
 bool avx2_runs_here() {
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
-           __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt") && has_lzcnt();
+    const X86Features &f = x86_features();
+    return f.avx2 && f.os_saves_ymm && f.bmi1 && f.bmi2 && f.popcnt && f.lzcnt;
 }
 
 // Everything from here on is compiled for AVX2 and the bit instructions that come with it
