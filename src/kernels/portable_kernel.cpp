@@ -20,11 +20,6 @@ inline std::uint64_t load_word(const unsigned char *bytes) {
 constexpr std::uint64_t low_sevens = 0x7f7f7f7f7f7f7f7f;
 constexpr std::uint64_t each_byte = 0x0101010101010101;
 
-// The top bit of each byte of word that is not zero, and no other bit.
-inline std::uint64_t nonzero_tops(std::uint64_t word) {
-    return (((word & low_sevens) + low_sevens) | word) & ~low_sevens;
-}
-
 // Byte k's bit i to byte i's bit k: an 8x8 bit transpose, in three rounds of swaps.
 inline std::uint64_t transposed(std::uint64_t x) {
     std::uint64_t t = (x ^ (x >> 7)) & 0x00aa00aa00aa00aa;
@@ -35,15 +30,23 @@ inline std::uint64_t transposed(std::uint64_t x) {
     return x ^ t ^ (t << 28);
 }
 
-// One bit per byte of the block that equals byte, in block order. Word i's top bits go to
+// One bit per byte of the block that equals byte, which is below 0x80. Word i's bits go to
 // bit i of each byte, and the transpose puts them in place, in fewer operations than the
 // multiplies that gather eight bits a word: 3.0 instead of 2.6 GB/s on prose in memory
 // (g++ 12.2, AMD EPYC Zen 4).
 [[gnu::always_inline]] inline std::uint64_t equal_bytes(const unsigned char *block,
                                                         unsigned char byte) {
+    // The words loaded again for each mask: g++ otherwise keeps the eight words of both
+    // blocks of a pair live, and spills them. 3% fewer instructions on prose.
+    asm volatile("" ::: "memory");
     std::uint64_t differ = 0;
-    for (int i = 0; i < 8; i++)
-        differ |= nonzero_tops(load_word(block + 8 * i) ^ (each_byte * byte)) >> (7 - i);
+    for (int i = 0; i < 8; i++) {
+        const std::uint64_t word = load_word(block + 8 * i);
+        // The low seven bits differ when their sum with 0x7f carries into the top bit, which
+        // stays in the byte; a top bit of its own means a byte of 0x80 or more.
+        const std::uint64_t low_differ = ((word & low_sevens) ^ (each_byte * byte)) + low_sevens;
+        differ |= ((low_differ | word) & ~low_sevens) >> (7 - i);
+    }
     return ~transposed(differ);
 }
 
