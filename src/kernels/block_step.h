@@ -82,7 +82,8 @@ template <bool always_nul_path, class NulMask>
         blocks_with_nul += m.nul != 0;
         const std::uint64_t nul = nul_mask();
         // A block of NULs alone needs none of that: its chunk starts are its word starts.
-        if (nul == valid) {
+        // Binary stretches, which rarely hold one, skip the test.
+        if (!always_nul_path && nul == valid) {
             word_starts = starts & valid;
             past_nul = 1;
         } else {
