@@ -25,16 +25,24 @@ int count_input(int fd, WordTally &tally);
 // The way that works on any descriptor: read() into one buffer, again and again.
 int count_by_reading(int fd, WordTally &tally);
 
-// Whether fd is a regular file on a file system where a mapping reads the file's bytes.
-bool mapping_reads_file(int fd);
-
 // Called with the offset a window is scanned from, once it is mapped and before it is
 // scanned, so that a test can change the file at a known point.
 using WindowHook = std::function<void(off_t)>;
 
-// A file, by mapped windows of window_size bytes (rounded up to pages) from fd's offset to
-// the size it had at the start, then by read() to the end, leaving the offset there. A
-// window the file shrank under is counted again by read(); a mapping that fails leaves
-// the rest to read().
+// A regular file of the given size, from fd's offset: its holes counted as the NULs they
+// read as, without reading them; its data by mapped windows of window_size bytes (rounded
+// up to pages), up to that size; then by read() to the end, leaving the offset there. A
+// window the file shrank under is counted again by read(); a mapping that fails, or a
+// SIGBUS that cannot be caught, leaves the rest to read().
+int count_mapped_file(int fd, WordTally &tally, off_t size, std::size_t window_size,
+                      const WindowHook &before_scan = {});
+
+// Test hooks, for the tests and the benchmark tools: the choice and the mapped way on their
+// own, each with the fstat that count_input makes once.
+
+// Whether fd is a regular file on a file system where a mapping reads the file's bytes.
+bool mapping_reads_file(int fd);
+
+// count_mapped_file with the size fd's file has now.
 int count_by_mapping(int fd, WordTally &tally, std::size_t window_size,
                      const WindowHook &before_scan = {});
