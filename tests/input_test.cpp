@@ -340,8 +340,7 @@ TEST(Pipe, WidenedWhileCounted) {
     RunOptions options;
     options.feed = [&seen](int fd, pid_t) {
         using namespace std::chrono_literals;
-        const int before = fcntl(fd, F_GETPIPE_SZ);
-        for (int i = 0; i < 10000 && (seen = fcntl(fd, F_GETPIPE_SZ)) == before; i++)
+        for (int i = 0; i < 10000 && (seen = fcntl(fd, F_GETPIPE_SZ)) != 1 << 20; i++)
             std::this_thread::sleep_for(1ms);
         write_all(fd, "uno dos\n", 8);
     };
