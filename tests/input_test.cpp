@@ -314,8 +314,13 @@ TEST(SigbusDeathTest, SentSigbusDoesWhatItDoesToAnyProgram) {
         if (at == w)
             kill(getpid(), SIGBUS);
     };
-    EXPECT_EXIT(std::exit(counts_as_reading(file.fd, size, bytes, send_sigbus) ? 0 : 1),
-                testing::KilledBySignal(SIGBUS), "");
+    // SIGBUS as exec leaves it, whatever handler the tests run under (a sanitizer's).
+    EXPECT_EXIT(
+        {
+            signal(SIGBUS, SIG_DFL);
+            std::exit(counts_as_reading(file.fd, size, bytes, send_sigbus) ? 0 : 1);
+        },
+        testing::KilledBySignal(SIGBUS), "");
     EXPECT_EXIT(
         {
             block_sigbus();
@@ -348,6 +353,16 @@ TEST(Pipe, WidenedWhileCounted) {
     EXPECT_EQ(seen, 1 << 20);
 }
 
+// The program is built as the tests are.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_UNDEFINED__)
+constexpr bool built_with_sanitizers = true;
+#elif defined(__has_feature)
+constexpr bool built_with_sanitizers =
+    __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer);
+#else
+constexpr bool built_with_sanitizers = false;
+#endif
+
 // The path of a program on the PATH, or empty.
 std::string on_path(const std::string &name) {
     const char *path = std::getenv("PATH");
@@ -367,6 +382,8 @@ std::string on_path(const std::string &name) {
 TEST(Program, OpensNoFile) {
     if (program_runs_under_emulator())
         GTEST_SKIP() << "under an emulator strace sees the emulator's files, not the program's";
+    if (built_with_sanitizers)
+        GTEST_SKIP() << "the sanitizers' runtime reads files of its own in the program";
     const std::string strace = on_path("strace");
     if (strace.empty())
         GTEST_SKIP() << "no strace on the PATH to see which files the program opens";
