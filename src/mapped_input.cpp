@@ -113,7 +113,9 @@ off_t scan_file(int fd, WordTally &tally, off_t at, off_t size, std::size_t wind
         if (hole < 0)
             return at;
         const off_t data_end = hole < size ? hole : size;
-        const off_t stopped = scan_windows(fd, tally, at, data_end, window_size, before_scan);
+        const off_t stopped = data_end - at < least_mapped_data && data_end < size
+                                  ? count_range_by_reading(fd, tally, at, data_end)
+                                  : scan_windows(fd, tally, at, data_end, window_size, before_scan);
         if (stopped != data_end)
             return stopped;
         at = data_end;

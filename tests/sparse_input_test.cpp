@@ -106,6 +106,9 @@ std::vector<Layout> layouts() {
          {{0, text(100)}, {2 * unit, "x"}, {4 * unit, text(100)}},
          4 * unit + 100},
         {"only_a_hole", {}, 3 * unit + 5},
+        {"much_data_between_holes",
+         {{unit, text(10 * unit + 123)}, {14 * unit, text(1000)}},
+         16 * unit},
     };
     // Holes that open at every phase of a chunk, 0 and 49 after a chunk that ends exactly at
     // the block's end, and close at every phase too (a unit is 23 more than a multiple of 49),
