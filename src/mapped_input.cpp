@@ -32,8 +32,9 @@ void on_sigbus(int, siginfo_t *info, void *) {
         sigaction(SIGBUS, &previous_sigbus, nullptr);
         return;
     }
-    // Sent by a process: it does what it does to any program. Blocked while this runs, it
-    // is delivered again as soon as this returns.
+    // Sent by a process: it does what it does to any program. Where the parent left it
+    // blocked it waits, raised again once the mask is back; where ignored, nothing; else
+    // the action before ours, raised again here and delivered as soon as this returns.
     if (sigbus_was_blocked) {
         sigbus_sent = 1;
         return;

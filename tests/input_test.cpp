@@ -325,7 +325,9 @@ TEST(SigbusDeathTest, SentSigbusDoesWhatItDoesToAnyProgram) {
         {
             block_sigbus();
             const bool counted = counts_as_reading(file.fd, size, bytes, send_sigbus);
-            std::exit(counted && sigbus_blocked() && sigbus_pending() ? 0 : 1);
+            // qemu-user (7.2) reports no blocked SIGBUS as pending, even one raised there.
+            const bool waits = sigbus_pending() || program_runs_under_emulator();
+            std::exit(counted && sigbus_blocked() && waits ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
 }
