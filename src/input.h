@@ -31,7 +31,9 @@ int count_by_reading(int fd, WordTally &tally);
 off_t count_range_by_reading(int fd, WordTally &tally, off_t at, off_t end);
 
 // Data shorter than this between two holes is read rather than mapped: a mapping costs
-// more than the copy it saves on so little.
+// more than the copy it saves on so little. For 128 MiB of prose in pieces between holes
+// as long, reading took 0.40 times as long as mapping at 16 KiB pieces and 0.73 at 64 KiB,
+// and mapping 0.71 times as long as reading at 256 KiB (AMD EPYC Zen 4, page cache).
 constexpr off_t least_mapped_data = 256 * 1024;
 
 // Called with the offset a window is scanned from, once it is mapped and before it is
