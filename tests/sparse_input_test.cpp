@@ -152,11 +152,13 @@ bool has_holes(int fd, off_t size) {
 // windows smaller than the data, and through the program: the reference's total and the
 // offset left at the end.
 TEST(SparseFile, HolesCountAsTheirNuls) {
+    std::string without_holes;
     for (Place place : places()) {
         for (const Layout &l : layouts()) {
             TempFile file(place, l.pieces, l.size);
             ASSERT_GE(file.fd, 0);
-            EXPECT_TRUE(has_holes(file.fd, l.size)) << l.name << " on " << place_name(place);
+            if (!has_holes(file.fd, l.size) && without_holes.empty())
+                without_holes = place == Place::tmpfs ? "tmpfs" : temp_dir();
             for (off_t from : {off_t{0}, off_t{1}, off_t{4096}, unit + 7, l.size - 1}) {
                 from = std::clamp<off_t>(from, 0, l.size);
                 const std::int64_t expected = expected_total(l.pieces, l.size, from);
@@ -179,6 +181,9 @@ TEST(SparseFile, HolesCountAsTheirNuls) {
             }
         }
     }
+    if (!without_holes.empty())
+        GTEST_SKIP() << "the file system of " << without_holes
+                     << " tells no holes: its files were counted as dense ones";
     SKIP_IF_TMPFS_WAS_LEFT_OUT();
 }
 
