@@ -8,11 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdio>
 #include <fstream>
 #include <string>
-#include <thread>
 
 namespace {
 
