@@ -3,6 +3,7 @@
 // the mapping cannot do for sure is left to read(), which gives the same total.
 #include "input.h"
 
+#include <fcntl.h>
 #include <setjmp.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -128,8 +129,10 @@ off_t scan_file(int fd, WordTally &tally, off_t at, off_t size, std::size_t wind
 
 int count_mapped_file(int fd, WordTally &tally, off_t size, std::size_t window_size,
                       const WindowHook &before_scan) {
+    // A descriptor that cannot read is read, which says so before any hole is counted.
     const off_t start = lseek(fd, 0, SEEK_CUR);
-    if (start < 0)
+    const int flags = fcntl(fd, F_GETFL);
+    if (start < 0 || flags < 0 || (flags & O_ACCMODE) == O_WRONLY)
         return count_by_reading(fd, tally);
 
     // The faults of a window must reach the handler: a blocked SIGBUS would take the default

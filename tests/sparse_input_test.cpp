@@ -9,6 +9,7 @@
 #include "run_program.h"
 #include "temp_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -238,6 +239,19 @@ TEST(SparseFile, PastTwoAndFourGibibytes) {
             EXPECT_EQ(lseek(file.fd, 0, SEEK_CUR), size) << where;
         }
     }
+}
+
+// Standard input open for writing alone: nothing can be read, so not even a hole counts.
+TEST(SparseFile, WriteOnlyDescriptorCountsNothing) {
+    TempFile file(Place::temp_dir, {{3 * unit, "uno dos\n"}}, 4 * unit);
+    ASSERT_GE(file.fd, 0);
+    const int write_only = open(file.path.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(write_only, 0);
+    const RunResult r = run_palabras_on(write_only);
+    close(write_only);
+    EXPECT_EQ(r.out, report_line(0));
+    EXPECT_EQ(r.err, "palabras: error reading standard input: Bad file descriptor\n");
+    EXPECT_EQ(r.exit_status, 1);
 }
 
 } // namespace
