@@ -393,25 +393,28 @@ TEST(Program, OpensNoFile) {
     TempFile file(Place::temp_dir, "uno dos\ntres\n");
     for (StdinKind kind : {StdinKind::pipe, StdinKind::descriptor, StdinKind::socket}) {
         RunOptions options;
-        options.wrapper = {strace, "-f", "-qq", "-e", "trace=open,openat,openat2", "-o", log};
+        options.wrapper = {strace, "-f", "-q", "-e", "trace=open,openat,openat2", "-o", log};
         options.stdin_kind = kind;
         options.stdin_fd = file.fd;
         options.input = "uno dos\ntres\n";
         ASSERT_EQ(lseek(file.fd, 0, SEEK_SET), 0);
         const RunResult r = run_palabras(options);
         std::ifstream opened(log);
-        std::string line;
-        int calls = 0;
-        for (; std::getline(opened, line); calls++) {
-            const bool loaders =
-                line.find("ld.so.") != std::string::npos || line.find(".so.") != std::string::npos;
-            EXPECT_TRUE(loaders) << line;
+        bool traced = false; // strace writes how the program exited, once it traced it
+        for (std::string line; std::getline(opened, line);) {
+            if (line.find("+++ exited with") != std::string::npos) {
+                traced = true;
+                continue;
+            }
+            // The loader's, where the program is linked dynamically.
+            EXPECT_TRUE(line.find("/etc/ld.so.") != std::string::npos ||
+                        line.find(".so") != std::string::npos)
+                << line;
         }
         unlink(log.c_str());
-        if (r.exit_status != 0 && calls == 0)
+        if (!traced)
             GTEST_SKIP() << "strace cannot trace here: " << r.err;
         EXPECT_EQ(r, RunSucceeded{3});
-        EXPECT_GT(calls, 0) << "strace saw not even the loader open a file";
     }
 }
 
