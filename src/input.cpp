@@ -40,11 +40,10 @@ void widen_pipe(int fd) {
 // Out of line: the arithmetic has internal linkage, which an inline member may not call.
 void WordTally::add_nul_run(std::uint64_t bytes) {
     const NulRunCount run = count_nul_run_words(
-        {static_cast<std::uint64_t>(state.chunk_bytes), state.after_space, state.chunk_has_nul},
-        bytes);
+        {static_cast<std::uint64_t>(state.chunk_bytes), state.after_space, state.past_nul}, bytes);
     words += run.words;
     state = {static_cast<int>(run.after.chunk_bytes), run.after.after_space != 0,
-             run.after.chunk_has_nul != 0};
+             run.after.past_nul != 0};
 }
 
 int count_input(int fd, WordTally &tally) {

@@ -6,15 +6,17 @@
 // Internal linkage and builtins only: a kernel may include this inside its target region,
 // and an inline function with external linkage there would be a second definition of it.
 
+#include "chunk_size.h"
+
 #include <cstdint>
 
 namespace {
 
 // The open chunk's state, as the scan carries it, in full-width fields.
 struct NulRunState {
-    std::uint64_t chunk_bytes;   // bytes of the open chunk seen so far, reduced or not
-    std::uint64_t after_space;   // 1: the last byte seen was a space
-    std::uint64_t chunk_has_nul; // 1: the last byte seen lies at or past its chunk's first NUL
+    std::uint64_t chunk_bytes; // bytes of the open chunk seen so far, reduced or not
+    std::uint64_t after_space; // 1: the last byte seen was a space
+    std::uint64_t past_nul;    // 1: the last byte seen lies at or past its chunk's first NUL
 };
 
 struct NulRunCount {
@@ -26,7 +28,7 @@ struct NulRunCount {
 inline NulRunCount count_nul_run_words(NulRunState before, std::uint64_t bytes) {
     if (bytes == 0)
         return {0, before};
-    constexpr std::uint64_t chunk = 49; // a chunk's longest, without a newline
+    constexpr std::uint64_t chunk = max_chunk_bytes;
     const std::uint64_t phase = before.chunk_bytes % chunk;
     const std::uint64_t first_start = (chunk - phase) % chunk; // where the run opens a chunk
     const std::uint64_t words = first_start < bytes ? (bytes - 1 - first_start) / chunk + 1 : 0;

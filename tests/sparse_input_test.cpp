@@ -49,7 +49,7 @@ TEST(NulRun, CountsAsTheNulsThemselvesOnEveryPhase) {
                                        " NULs";
                     EXPECT_EQ(by_run.state.chunk_bytes, by_bytes.state.chunk_bytes) << where;
                     EXPECT_EQ(by_run.state.after_space, by_bytes.state.after_space) << where;
-                    EXPECT_EQ(by_run.state.chunk_has_nul, by_bytes.state.chunk_has_nul) << where;
+                    EXPECT_EQ(by_run.state.past_nul, by_bytes.state.past_nul) << where;
                     by_run.add(after.data(), after.size());
                     EXPECT_EQ(static_cast<std::int64_t>(by_run.words),
                               reference_total(before + nuls + after))
