@@ -54,7 +54,7 @@ void random_block(std::mt19937_64 &rng, unsigned char (&block)[64]) {
         {double(rng() % 6), double(rng() % 3), double(rng() % 4), double(rng() % 6 + 1)});
     for (unsigned char &byte : block)
         byte = alphabet[pick(rng)];
-    // Blocks of NULs alone take a shortcut of their own.
+    // Blocks of NULs alone, as disk images give them.
     if (rng() % 16 == 0)
         for (unsigned char &byte : block)
             byte = '\0';

@@ -76,7 +76,9 @@ struct NulMaskFromClassify {
 constexpr NulMaskFromClassify nul_mask_from_classify{};
 
 // Scans the pairs of blocks from block to end, which is a whole number of pairs away, and
-// gives back how many of the blocks held a NUL.
+// gives back how many of the blocks held a NUL. It moves the caller's block itself: with a
+// copy moved instead, both compilers lay the loop out otherwise, and binary input took up to
+// 5% longer (HACKING.md, tuning notes).
 template <bool always_nul_path, class Classify, class NulMask>
 [[gnu::always_inline]] inline unsigned scan_pairs(Cursor &cursor, const unsigned char *&block,
                                                   const unsigned char *end, std::uint64_t &words,
