@@ -1,7 +1,8 @@
 #pragma once
 // The hot loop, shared by every kernel: 64 bytes at a time, from the masks of the bytes
 // that matter (space, newline, NUL) to the block's chunk starts and word starts, counted
-// with popcount. The total is that of count_words over each chunk (count_words.h).
+// with popcount. The total is the reference's (reference_total.h): count_words over each
+// chunk.
 //
 // What a kernel's file does, and all it needs:
 // - Includes its intrinsics headers, then, for an instruction set beyond the build's
