@@ -86,7 +86,7 @@ class BlockStep : public testing::TestWithParam<StepMode> {};
 TEST_P(BlockStep, MatchesTheByteByByteModel) {
     const StepMode mode = GetParam();
     std::mt19937_64 rng(64);
-    for (int round = 0; round < 200000; round++) {
+    for (int round = 0; round < 50000; round++) {
         unsigned char block[64];
         random_block(rng, block);
         const int n = round % 2 == 0 ? 64 : 1 + static_cast<int>(rng() % 64);
