@@ -1,7 +1,8 @@
 #pragma once
 // The hot loop, shared by every kernel: 64 bytes at a time, from the masks of the bytes
 // that matter (space, newline, NUL) to the block's chunk starts and word starts, counted
-// with popcount. The total is that of count_words over each chunk (count_words.h).
+// with popcount. The total is the reference's (reference_total.h): count_words over each
+// chunk.
 //
 // What a kernel's file does, and all it needs:
 // - Includes its intrinsics headers, then, for an instruction set beyond the build's
@@ -78,7 +79,9 @@ struct NulMaskFromClassify {
 constexpr NulMaskFromClassify nul_mask_from_classify{};
 
 // Scans the pairs of blocks from block to end, which is a whole number of pairs away, and
-// gives back how many of the blocks held a NUL.
+// gives back how many of the blocks held a NUL. It moves the caller's block itself: with a
+// copy moved instead, both compilers lay the loop out otherwise, and binary input took up to
+// 5% longer (HACKING.md, tuning notes).
 template <bool always_nul_path, class Classify, class NulMask>
 [[gnu::always_inline]] inline unsigned scan_pairs(Cursor &cursor, const unsigned char *&block,
                                                   const unsigned char *end, std::uint64_t &words,
