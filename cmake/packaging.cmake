@@ -67,8 +67,12 @@ add_custom_target(compressed_documents ALL
 
 install(TARGETS palabras RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PROJECT_BINARY_DIR}/palabras.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES README.md ${PROJECT_BINARY_DIR}/copyright ${PROJECT_BINARY_DIR}/changelog.gz
-        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# A plain install carries the documents as they are; a distribution's packaging makes its
+# own copyright and changelog from them, and would have to delete ours.
+install(FILES LICENSE CHANGELOG.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT upstream_documents)
+install(FILES ${PROJECT_BINARY_DIR}/copyright ${PROJECT_BINARY_DIR}/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT debian_documents EXCLUDE_FROM_ALL)
 
 set(CPACK_PACKAGE_NAME palabras)
 set(CPACK_PACKAGE_CONTACT "${PALABRAS_CONTACT}")
@@ -80,13 +84,20 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
+# The package holds the Debian-format documents in place of the plain ones.
+set(CPACK_INSTALL_CMAKE_PROJECTS "${PROJECT_BINARY_DIR};${PROJECT_NAME};Unspecified;/"
+                                 "${PROJECT_BINARY_DIR};${PROJECT_NAME};debian_documents;/")
+# Packages and cpack's staging go to the build folder, wherever cpack is run from.
+set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR})
 
 # The source tarball holds what git tracks and nothing else; cmake/cpack_project.cmake
 # leaves out the rest of the tree when cpack runs, since it changes after configuring.
 set(CPACK_SOURCE_GENERATOR TGZ)
 set(CPACK_SOURCE_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION})
 palabras_regex_escape("${PROJECT_SOURCE_DIR}" source_dir_regex)
-set(CPACK_SOURCE_IGNORE_FILES "^${source_dir_regex}/\\.git(/|$)" "^${source_dir_regex}/build/")
+palabras_regex_escape("${PROJECT_BINARY_DIR}" binary_dir_regex)
+set(CPACK_SOURCE_IGNORE_FILES "^${source_dir_regex}/\\.git(/|$)" "^${source_dir_regex}/build/"
+                              "^${binary_dir_regex}/")
 # CPack writes the patterns into its configuration unescaped, to be read again there.
 string(REPLACE "\\" "\\\\" CPACK_SOURCE_IGNORE_FILES "${CPACK_SOURCE_IGNORE_FILES}")
 # The package is for the architecture that the compiler targets, which in a cross or 32-bit
