@@ -31,7 +31,7 @@ mv "$build_dir/palabras-$version.tar.gz" "$tarball"
 
 held=$(tar -tzf "$tarball" | sort)
 tracked=$(git -C "$source_dir" ls-files | sed "s|^|palabras-$version/|" |
-  awk -F/ '{ print; path = ""; for (i = 1; i < NF; i++) { path = path $i "/"; print path } }' | sort -u)
+  awk -F/ '{ print; path = $1 "/"; for (i = 2; i < NF; i++) { path = path $i "/"; print path } }' | sort -u)
 if [ "$held" != "$tracked" ]; then
   echo "the tarball and git ls-files, with their folders, differ (< tarball only, > tracked only):"
   diff <(echo "$held") <(echo "$tracked") | grep '^[<>]' || true
