@@ -123,8 +123,11 @@ RunResult run_palabras(const RunOptions &options) {
     signal(SIGPIPE, SIG_IGN);
 
     // Through the emulator, where the build names one, as CMake runs the tests themselves.
+    // PALABRAS_UNDER_TEST names another program to hold to the suite, an installed one.
+    const char *under_test = std::getenv("PALABRAS_UNDER_TEST");
+    const char *program = under_test && *under_test ? under_test : PALABRAS_BINARY;
     std::vector<std::string> words = options.wrapper;
-    for (const char *word : {PALABRAS_EMULATOR PALABRAS_BINARY})
+    for (const char *word : {PALABRAS_EMULATOR program})
         words.push_back(word);
     words.insert(words.end(), options.args.begin(), options.args.end());
     std::vector<char *> argv;
