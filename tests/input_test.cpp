@@ -1,5 +1,6 @@
 // The input paths on files: by read() and by mapped windows, from any offset, on files
 // that grow or shrink while counted, and on files that only read() can be trusted with.
+#include "case_names.h"
 #include "chunk_model.h"
 #include "chunk_reference.h"
 #include "input.h"
@@ -33,6 +34,8 @@
 #include <vector>
 
 namespace {
+
+using case_names::PrintTo;
 
 // Small windows, so that a few KiB of input cross several of them.
 constexpr std::size_t window = 2 * 4096;
@@ -115,10 +118,6 @@ const OffsetCase offsets[] = {
     {"past_a_window", w + 4097},
 };
 
-void PrintTo(const Path &p, std::ostream *os) {
-    *os << p.name;
-}
-
 class Paths : public testing::TestWithParam<Path> {};
 
 // Every case from every offset, by every path: the reference's total of the bytes from
@@ -159,8 +158,7 @@ TEST_P(Paths, CountAFileOfSeveralFullWindows) {
     SKIP_IF_TMPFS_WAS_LEFT_OUT();
 }
 
-INSTANTIATE_TEST_SUITE_P(Input, Paths, testing::ValuesIn(paths),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Input, Paths, testing::ValuesIn(paths), CaseName());
 
 // A file changed while the windows are counted, at a known window.
 struct ChangeCase {
@@ -184,10 +182,6 @@ const ChangeCase truncations[] = {
     {"in_the_first_window_from_an_odd_offset", 3 * w, 1001, 1001, 2000},
     {"by_a_byte", 3 * w + 5, 0, 3 * w, 3 * w + 4},
 };
-
-void PrintTo(const ChangeCase &c, std::ostream *os) {
-    *os << c.name;
-}
 
 class Truncated : public testing::TestWithParam<ChangeCase> {};
 
@@ -219,8 +213,7 @@ TEST_P(Truncated, CountsWhatReadingGives) {
     SKIP_IF_TMPFS_WAS_LEFT_OUT();
 }
 
-INSTANTIATE_TEST_SUITE_P(Input, Truncated, testing::ValuesIn(truncations),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Input, Truncated, testing::ValuesIn(truncations), CaseName());
 
 TEST(Grown, CountsToTheNewEnd) {
     std::mt19937_64 rng(78);
