@@ -2,6 +2,5 @@
 # The programs run under qemu-user.
 set(CMAKE_SYSTEM_PROCESSOR s390x)
 set(palabras_triple s390x-linux-gnu)
+set(palabras_qemu s390x)
 include(${CMAKE_CURRENT_LIST_DIR}/debian-cross.cmake)
-# As for aarch64: no reliance on binfmt_misc.
-set(CMAKE_CROSSCOMPILING_EMULATOR /usr/bin/qemu-s390x -L /usr/s390x-linux-gnu)
