@@ -25,6 +25,9 @@ constexpr ScanKernel registry[] = {
 #ifdef PALABRAS_KERNEL_VSX
     {"vsx", count_word_starts_vsx, vsx_runs_here},
 #endif
+#ifdef PALABRAS_KERNEL_ZVECTOR
+    {"zvector", count_word_starts_zvector, zvector_runs_here},
+#endif
     // Always built, and runs anywhere: the fallback.
     {"portable", count_word_starts_portable, portable_runs_here},
 };

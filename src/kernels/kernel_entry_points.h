@@ -26,3 +26,6 @@ bool neon_runs_here();
 
 std::uint64_t count_word_starts_vsx(ScanState &state, const char *data, std::size_t size);
 bool vsx_runs_here();
+
+std::uint64_t count_word_starts_zvector(ScanState &state, const char *data, std::size_t size);
+bool zvector_runs_here();
