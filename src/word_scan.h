@@ -8,10 +8,10 @@
 
 // What carries from one piece of the stream to the next.
 struct ScanState {
-    int chunk_bytes = 0;        // bytes of the open chunk seen so far; 0: the next byte opens one
-    bool after_space = false;   // the last byte seen was a space
-    bool chunk_has_nul = false; // the last byte seen lies at or past its chunk's first NUL, so
-                                // nothing more counts until the next chunk starts
+    int chunk_bytes = 0;      // bytes of the open chunk seen so far; 0: the next byte opens one
+    bool after_space = false; // the last byte seen was a space
+    bool past_nul = false;    // the last byte seen lies at or past its chunk's first NUL, so
+                              // nothing more counts until the next chunk starts
 };
 
 // One way of scanning, as the kernel registry lists it.

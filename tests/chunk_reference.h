@@ -1,24 +1,20 @@
 #pragma once
 
-#include "count_words.h"
+#include "reference_total.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
-// The total as the line-by-line program defines it: fgets into a 50-byte buffer,
-// count_words on every chunk.
+// The reference total of input held in memory.
 inline std::int64_t reference_total(const std::string &input) {
     if (input.empty())
-        return 0;
+        return 0; // fmemopen takes no empty buffer
     std::string copy = input;
     FILE *stream = fmemopen(copy.data(), copy.size(), "r");
     if (stream == nullptr)
         return -1;
-    char buffer[50];
-    std::int64_t total = 0;
-    while (std::fgets(buffer, sizeof buffer, stream) != nullptr)
-        total += count_words(buffer);
+    const std::int64_t total = reference_total(stream);
     std::fclose(stream);
     return total;
 }

@@ -1,11 +1,13 @@
+#include "case_names.h"
 #include "count_words.h"
 
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <string>
 
 namespace {
+
+using case_names::PrintTo;
 
 struct ChunkCase {
     const char *name;
@@ -18,11 +20,6 @@ std::string repeat(const std::string &piece, int times) {
     for (int i = 0; i < times; i++)
         s += piece;
     return s;
-}
-
-// Names the case in test output instead of dumping its bytes.
-void PrintTo(const ChunkCase &c, std::ostream *os) {
-    *os << c.name;
 }
 
 class CountWords : public testing::TestWithParam<ChunkCase> {};
@@ -49,7 +46,6 @@ const ChunkCase chunk_cases[] = {
     {"largest_count_of_a_chunk", repeat("a ", 24) + "a", 25},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, CountWords, testing::ValuesIn(chunk_cases),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, CountWords, testing::ValuesIn(chunk_cases), CaseName());
 
 } // namespace

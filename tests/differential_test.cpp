@@ -1,5 +1,8 @@
-// The built program against an independent model of the chunk rule, on seeded random input.
+// The references against totals counted by hand, and the built program against an
+// independent model of the chunk rule on seeded random input.
 #include "chunk_model.h"
+#include "chunk_reference.h"
+#include "hand_counted.h"
 #include "random_input.h"
 #include "run_program.h"
 
@@ -9,14 +12,17 @@
 
 namespace {
 
-TEST(ChunkModel, AgreesWithHandCountedStreams) {
-    EXPECT_EQ(model_total(""), 0);
-    EXPECT_EQ(model_total("hola mundo\nadios\n"), 3);
-    EXPECT_EQ(model_total(std::string(60, 'x') + "\n"), 2);
-    EXPECT_EQ(model_total(std::string(49, 'x') + "\n"), 2);
-    EXPECT_EQ(model_total(std::string("a\0 b c\nd e\n", 11)), 3);
-    EXPECT_EQ(model_total(std::string(49, ' ') + "b"), 1);
+// The two references of the other tests, the model and fgets with count_words, against
+// the totals counted by hand.
+class References : public testing::TestWithParam<HandCounted> {};
+
+TEST_P(References, GiveTheHandCountedTotal) {
+    EXPECT_EQ(model_total(GetParam().bytes), GetParam().total);
+    EXPECT_EQ(reference_total(GetParam().bytes), GetParam().total);
 }
+
+INSTANTIATE_TEST_SUITE_P(HandCounted, References, testing::ValuesIn(hand_counted_inputs()),
+                         CaseName());
 
 TEST(Differential, ProgramMatchesModelOnRandomInput) {
     std::mt19937_64 rng(20261220);

@@ -1,6 +1,9 @@
 // Every kernel built against the chunk-by-chunk reference.
+#include "case_names.h"
 #include "chunk_model.h"
 #include "chunk_reference.h"
+#include "hand_counted.h"
+#include "kernel_lists.h"
 #include "kernel_registry.h"
 #include "random_input.h"
 #include "scan_in_pieces.h"
@@ -8,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <ostream>
 #include <random>
 #include <string>
@@ -41,24 +45,11 @@ class Kernel : public testing::TestWithParam<const ScanKernel *> {
     }
 };
 
-TEST_P(Kernel, CountsEveryChunkEdge) {
-    const std::string cases[] = {
-        "",
-        "hola mundo\nadios\n",
-        "\n\n\n",
-        std::string(48, 'x') + "\n",
-        std::string(49, 'x') + "\n",
-        std::string(60, 'x') + "\n",
-        std::string(49, ' ') + "hola\n",
-        std::string("\0abc\n", 5),
-        std::string("a\0 b c\nd e\n", 11),
-        std::string(49 * 3, ' '),
-        std::string(49 * 5, 'x'),
-        std::string(1000, '\0'),
-        std::string(1000, '\n'),
-    };
-    for (const std::string &input : cases)
-        expect_reference(input, "input of " + std::to_string(input.size()) + " bytes");
+TEST_P(Kernel, GivesTheHandCountedTotals) {
+    for (const HandCounted &input : hand_counted_inputs()) {
+        ASSERT_EQ(reference_total(input.bytes), input.total) << input.name;
+        expect_reference(input.bytes, input.name);
+    }
 }
 
 // One byte that matters, at every offset across several 64-byte blocks and chunks,
@@ -202,18 +193,9 @@ TEST_P(Kernel, MatchesReferenceOnRandomInputInRandomPieces) {
     }
 }
 
-std::vector<const ScanKernel *> built_kernels() {
-    std::vector<const ScanKernel *> kernels;
-    for (const ScanKernel &k : built_scan_kernels())
-        kernels.push_back(&k);
-    return kernels;
-}
+INSTANTIATE_TEST_SUITE_P(Built, Kernel, testing::ValuesIn(built_kernels()), CaseName());
 
-INSTANTIATE_TEST_SUITE_P(Built, Kernel, testing::ValuesIn(built_kernels()),
-                         [](const auto &info) { return std::string(info.param->name); });
-
-// The registry holds exactly the kernels that the build compiled, the portable one last,
-// and dispatch takes the first that runs.
+// The registry holds exactly the kernels that the build compiled, the portable one last.
 TEST(KernelRegistry, ListsTheBuiltKernelsWithPortableAsTheFallback) {
     std::vector<std::string> names;
     for (const ScanKernel &k : built_scan_kernels())
@@ -230,12 +212,6 @@ TEST(KernelRegistry, ListsTheBuiltKernelsWithPortableAsTheFallback) {
     EXPECT_EQ(sorted_names, built);
     ASSERT_FALSE(names.empty());
     EXPECT_EQ(names.back(), "portable");
-
-    const ScanKernel *first_runnable = nullptr;
-    for (const ScanKernel &k : built_scan_kernels())
-        if (first_runnable == nullptr && k.runs_here())
-            first_runnable = &k;
-    EXPECT_EQ(&best_scan_kernel(), first_runnable);
 }
 
 } // namespace

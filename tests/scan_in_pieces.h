@@ -1,21 +1,11 @@
 #pragma once
 
-#include "kernel_registry.h"
 #include "word_scan.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
-
-// The built kernels this processor can run.
-inline std::vector<const ScanKernel *> runnable_kernels() {
-    std::vector<const ScanKernel *> kernels;
-    for (const ScanKernel &k : built_scan_kernels())
-        if (k.runs_here())
-            kernels.push_back(&k);
-    return kernels;
-}
 
 // Scans input in consecutive pieces whose sizes cycle through piece_sizes.
 inline std::int64_t scan_in_pieces(const ScanKernel &kernel, const std::string &input,

@@ -71,7 +71,7 @@ ByteMasks classify_avx512(const unsigned char *block) {
 } // namespace
 
 std::uint64_t count_word_starts_avx512(ScanState &state, const char *data, std::size_t size) {
-    return scan_blocks<true>(state, data, size, classify_avx512, masks_hold_nul);
+    return scan_blocks(state, data, size, classify_avx512, nul_mask_from_classify);
 }
 
 PALABRAS_TARGET_REGION_END()

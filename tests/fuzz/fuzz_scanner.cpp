@@ -3,6 +3,7 @@
 // counted by one-page windows from an offset the input chooses.
 #include "chunk_reference.h"
 #include "input.h"
+#include "kernel_lists.h"
 #include "scan_in_pieces.h"
 
 #include <sys/mman.h>

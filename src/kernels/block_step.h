@@ -1,0 +1,103 @@
+#pragma once
+// The step over one block: from a kernel's masks of one block to the block's word starts,
+// and the cursor moved past it. See block_loop.h for the masks and the invariants.
+
+#include "chunk_tables.h"
+#include "loop_bits.h"
+
+#include <cstdint>
+
+namespace {
+
+// What a kernel's classify returns for 64 bytes, bit i for byte i. A kernel for which the
+// NUL mask costs more than a witness returns only the witness, and its NUL-mask function
+// makes the mask, which is asked for only when the witness says there is a NUL: text has
+// none.
+struct ByteMasks {
+    std::uint64_t space;
+    std::uint64_t newline;
+    std::uint64_t nul; // the NUL mask, or a witness: nonzero when the block holds a NUL
+};
+
+// ScanState in registers, between blocks: full-width fields spare the loop its zero
+// extensions.
+struct Cursor {
+    std::uint64_t chunk_bytes; // unreduced, below carried_limit
+    std::uint64_t after_space; // 1: the last byte was a space
+    std::uint64_t past_nul;    // 1: the last byte lies at or past its chunk's first NUL
+};
+
+// Counts the word starts of one block of n bytes (1..64) whose masks have no bits at n and
+// above, and moves cursor past it. nul_mask() gives the block's NUL mask, likewise cut to n.
+// With always_nul_path the NUL path is taken without testing for a NUL first.
+template <bool always_nul_path, class NulMask>
+[[gnu::always_inline]] inline unsigned count_block(Cursor &cursor, ByteMasks m, int n,
+                                                   NulMask nul_mask, unsigned &blocks_with_nul) {
+    // Only the loop makes cursors, and it keeps chunk_bytes in range; the compiler can
+    // then drop the checks that would otherwise guard the tables.
+    if (cursor.chunk_bytes >= carried_limit)
+        __builtin_unreachable();
+    const std::uint64_t valid = bits_through(n - 1);
+
+    // A chunk starts after every newline, and 49 bytes after the last chunk start
+    // when no newline came first: along the line running in from before the block,
+    // up to its first newline, and 49 bytes after the last line start early enough,
+    // unless a later line start comes first. Bits at a line start, which the masks
+    // below let through, are line starts anyway.
+    const std::uint64_t line_starts = following(m.newline, 0) & valid;
+    std::uint64_t starts = line_starts | (chunk_tables.starts_by_phase[cursor.chunk_bytes] &
+                                          through_lowest(line_starts));
+    const std::uint64_t early_lines = bits_through(n - 1 - max_chunk_bytes);
+    starts |= chunk_start_after_last_line(line_starts & early_lines) &
+              through_lowest(line_starts & ~early_lines) & valid;
+
+    // The chunk's length is the value the next block waits for, so it is kept short: the
+    // bytes after the last newline, or those of the open chunk plus this block. A block
+    // without a newline is a coin toss on prose, so the choice must be a conditional move;
+    // the empty asm makes the table's value exist before the choice, without which g++
+    // and clang branch around its load.
+    std::uint64_t carried =
+        chunk_tables.after_block[cursor.chunk_bytes] - static_cast<std::uint64_t>(64 - n);
+    asm("" : "+r"(carried));
+    const std::uint64_t chunk_bytes =
+        m.newline != 0 ? static_cast<std::uint64_t>(n - 64 + leading_zeros(m.newline)) : carried;
+
+    // A word starts at a chunk start that is not a space, and at a byte after a space
+    // that is neither a space nor NUL, unless a NUL came before it in its chunk.
+    const std::uint64_t after_space = following(m.space, cursor.after_space);
+    std::uint64_t word_starts = (starts | after_space) & ~m.space & valid;
+
+    // A NUL starts no word after a space, and from a chunk's first NUL to its end nothing
+    // counts; the chunk start itself stays out of that stretch. Between two starts the
+    // bits that are not starts form one run of ones; added to it, the run's lowest seed
+    // carries up through the rest of the run and stops at the next start, clearing the
+    // stretch: one addition for all NULs. A NUL seeds its own byte, and the byte after
+    // it for a NUL at a start; a chunk that came in past its NUL seeds byte 0, so that the
+    // same addition covers it up to the first start, or through the block when none comes.
+    // What is carried is whether the last byte is past a NUL: a chunk that ends with the
+    // block leaves a start at the next one's byte 0, where that stops.
+    std::uint64_t past_nul = 0;
+    if (always_nul_path || (m.nul | cursor.past_nul) != 0) {
+        // Counted here, where text never comes, so that text pays nothing for it.
+        blocks_with_nul += m.nul != 0;
+        const std::uint64_t nul = nul_mask();
+        // A block of NULs alone needs none of that: its chunk starts are its word starts.
+        if (nul == valid) {
+            word_starts = starts & valid;
+            past_nul = 1;
+        } else {
+            const std::uint64_t inside = ~starts;
+            const std::uint64_t seeds = (nul | following(nul, cursor.past_nul)) & inside;
+            const std::uint64_t past_nul_bytes = (inside & ~(inside + seeds)) | seeds;
+            word_starts &= ~past_nul_bytes;
+            past_nul = ((past_nul_bytes | nul) >> (n - 1)) & 1;
+        }
+    }
+
+    cursor.chunk_bytes = chunk_bytes;
+    cursor.after_space = (m.space >> (n - 1)) & 1;
+    cursor.past_nul = past_nul;
+    return popcount(word_starts);
+}
+
+} // namespace

@@ -1,0 +1,139 @@
+// The loop's step over one block, and its count of a run of NULs, on their own: included as
+// a kernel includes them and held to a byte-by-byte model on random blocks, cursors and
+// lengths, with the NUL mask from classify or a witness, tested for or not.
+#include "case_names.h"
+#include "kernels/block_loop.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+
+namespace {
+
+using case_names::PrintTo;
+
+struct ModelCursor {
+    int chunk_bytes; // reduced: 0 when the next byte opens a chunk
+    bool after_space;
+    bool past_nul;
+};
+
+// The rule, one byte after another, from any cursor.
+std::uint64_t model_step(ModelCursor &cursor, const unsigned char *bytes, int n) {
+    std::uint64_t words = 0;
+    for (int i = 0; i < n; i++) {
+        const unsigned char byte = bytes[i];
+        if (cursor.chunk_bytes == 0) {
+            words += byte != ' ';
+            cursor.past_nul = byte == '\0';
+        } else if (!cursor.past_nul) {
+            cursor.past_nul = byte == '\0';
+            words += cursor.after_space && byte != ' ' && byte != '\0';
+        }
+        cursor.after_space = byte == ' ';
+        cursor.chunk_bytes++;
+        if (byte == '\n' || cursor.chunk_bytes == max_chunk_bytes)
+            cursor.chunk_bytes = 0;
+    }
+    return words;
+}
+
+std::uint64_t mask_of(const unsigned char *bytes, int n, unsigned char byte) {
+    std::uint64_t mask = 0;
+    for (int i = 0; i < n; i++)
+        mask |= std::uint64_t{bytes[i] == byte} << i;
+    return mask;
+}
+
+// A block whose bytes lean on a mix of its own, so that some are mostly NULs or spaces.
+void random_block(std::mt19937_64 &rng, unsigned char (&block)[64]) {
+    static const unsigned char alphabet[] = {' ', '\n', '\0', 'a'};
+    std::discrete_distribution<int> pick(
+        {double(rng() % 6), double(rng() % 3), double(rng() % 4), double(rng() % 6 + 1)});
+    for (unsigned char &byte : block)
+        byte = alphabet[pick(rng)];
+    // Blocks of NULs alone take a shortcut of their own.
+    if (rng() % 16 == 0)
+        for (unsigned char &byte : block)
+            byte = '\0';
+}
+
+enum class NulMode { witness, from_classify };
+
+// count_block from the cursor, with the block's masks as a kernel of the mode gives them.
+template <bool always_nul_path>
+unsigned step(Cursor &cursor, const unsigned char *bytes, int n, NulMode mode) {
+    const std::uint64_t nul = mask_of(bytes, n, '\0');
+    // A witness says only whether there is a NUL, not where.
+    const std::uint64_t witness = nul != 0 ? std::uint64_t{1} << 63 : 0;
+    const ByteMasks m{mask_of(bytes, n, ' '), mask_of(bytes, n, '\n'),
+                      mode == NulMode::witness ? witness : nul};
+    unsigned blocks_with_nul = 0;
+    return count_block<always_nul_path>(
+        cursor, m, n, [&] { return nul; }, blocks_with_nul);
+}
+
+struct StepMode {
+    const char *name;
+    bool always_nul_path;
+    NulMode nul_mode;
+};
+
+class BlockStep : public testing::TestWithParam<StepMode> {};
+
+TEST_P(BlockStep, MatchesTheByteByByteModel) {
+    const StepMode mode = GetParam();
+    std::mt19937_64 rng(64);
+    for (int round = 0; round < 200000; round++) {
+        unsigned char block[64];
+        random_block(rng, block);
+        const int n = round % 2 == 0 ? 64 : 1 + static_cast<int>(rng() % 64);
+        // Any length below the limit is a cursor the loop may carry, reduced or not.
+        const int carried = static_cast<int>(rng() % carried_limit);
+        Cursor cursor{static_cast<std::uint64_t>(carried), rng() % 2, rng() % 2};
+        ModelCursor model{carried % max_chunk_bytes, cursor.after_space != 0, cursor.past_nul != 0};
+        const std::uint64_t expected = model_step(model, block, n);
+        const unsigned words = mode.always_nul_path ? step<true>(cursor, block, n, mode.nul_mode)
+                                                    : step<false>(cursor, block, n, mode.nul_mode);
+        const std::string where = "round " + std::to_string(round) + ", " + std::to_string(n) +
+                                  " bytes after " + std::to_string(carried);
+        ASSERT_EQ(words, expected) << where;
+        ASSERT_LT(cursor.chunk_bytes, std::uint64_t{carried_limit}) << where;
+        ASSERT_EQ(static_cast<int>(cursor.chunk_bytes % max_chunk_bytes), model.chunk_bytes)
+            << where;
+        ASSERT_EQ(cursor.after_space != 0, model.after_space) << where;
+        ASSERT_EQ(cursor.past_nul != 0, model.past_nul) << where;
+    }
+}
+
+const StepMode step_modes[] = {
+    {"witness_tested", false, NulMode::witness},
+    {"witness_always", true, NulMode::witness},
+    {"mask_from_classify_tested", false, NulMode::from_classify},
+    {"mask_from_classify_always", true, NulMode::from_classify},
+};
+
+INSTANTIATE_TEST_SUITE_P(Modes, BlockStep, testing::ValuesIn(step_modes), CaseName());
+
+TEST(NulRun, MatchesTheByteByByteModel) {
+    const unsigned char nuls[64 * 8] = {};
+    std::mt19937_64 rng(4096);
+    for (int round = 0; round < 20000; round++) {
+        const int carried = static_cast<int>(rng() % carried_limit);
+        const std::size_t blocks = 1 + rng() % 8;
+        Cursor cursor{static_cast<std::uint64_t>(carried), rng() % 2, rng() % 2};
+        ModelCursor model{carried % max_chunk_bytes, cursor.after_space != 0, cursor.past_nul != 0};
+        const std::uint64_t expected = model_step(model, nuls, static_cast<int>(64 * blocks));
+        const std::string where =
+            std::to_string(blocks) + " blocks of NULs after " + std::to_string(carried);
+        ASSERT_EQ(count_nul_run(cursor, 64 * blocks), expected) << where;
+        ASSERT_EQ(static_cast<int>(cursor.chunk_bytes % max_chunk_bytes), model.chunk_bytes)
+            << where;
+        ASSERT_EQ(cursor.after_space != 0, model.after_space) << where;
+        ASSERT_EQ(cursor.past_nul != 0, model.past_nul) << where;
+    }
+}
+
+} // namespace
