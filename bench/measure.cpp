@@ -119,7 +119,7 @@ int main(int argc, char **argv) {
         long rss = 0;
         for (auto x : s)
             rss = std::max(rss, x.max_rss_kib);
-        std::printf("%.4f %ld\n", s[s.size() / 2].seconds, rss);
+        std::printf("%.6f %ld\n", s[s.size() / 2].seconds, rss);
     }
     return 0;
 }

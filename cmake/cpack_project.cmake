@@ -4,6 +4,7 @@
 if(NOT CPACK_INSTALLED_DIRECTORIES)
   return()
 endif()
+include(${CMAKE_CURRENT_LIST_DIR}/regex_escape.cmake)
 list(GET CPACK_INSTALLED_DIRECTORIES 0 source_dir)
 execute_process(COMMAND git -C ${source_dir} rev-parse --show-toplevel
                 OUTPUT_VARIABLE top OUTPUT_STRIP_TRAILING_WHITESPACE
@@ -21,11 +22,11 @@ execute_process(COMMAND git -C ${source_dir} -c core.quotePath=false ls-files --
 if(failed)
   message(FATAL_ERROR "git could not list the untracked files of ${source_dir}")
 endif()
-string(REGEX REPLACE "([][.^$*+?(){}|\\\\])" "\\\\\\1" source_regex "${source_dir}")
+palabras_regex_escape("${source_dir}" source_regex)
 string(REGEX REPLACE "\n$" "" untracked "${untracked}")
 string(REPLACE "\n" ";" untracked "${untracked}")
 foreach(path IN LISTS untracked)
-  string(REGEX REPLACE "([][.^$*+?(){}|\\\\])" "\\\\\\1" path_regex "${path}")
+  palabras_regex_escape("${path}" path_regex)
   if(path MATCHES "/$")
     list(APPEND CPACK_IGNORE_FILES "^${source_regex}/${path_regex}")
   else()

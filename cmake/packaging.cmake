@@ -15,114 +15,8 @@ endif()
 
 find_program(GZIP gzip REQUIRED)
 
-# A Debian changelog names the weekday, and CMake can only format the current time.
-function(_palabras_weekday year month day out)
-  if(month LESS_EQUAL 2)
-    math(EXPR year "${year} - 1")
-  endif()
-  # Days since 1970-01-01 by the civil-from-days arithmetic, for years after 1970.
-  math(EXPR yoe "${year} % 400")
-  math(EXPR doy "(153 * ((${month} + 9) % 12) + 2) / 5 + ${day} - 1")
-  math(EXPR days "(${year} / 400) * 146097 + ${yoe} * 365 + ${yoe} / 4 - ${yoe} / 100 + ${doy} - 719468")
-  math(EXPR index "(${days} + 4) % 7")
-  list(GET _palabras_weekdays ${index} name)
-  set(${out} ${name} PARENT_SCOPE)
-endfunction()
-set(_palabras_weekdays Sun Mon Tue Wed Thu Fri Sat)
-set(_palabras_months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
-
-# Words joined into lines of at most 78 columns, as lintian wants changelog lines.
-function(_palabras_wrap words first_prefix next_prefix out)
-  set(text "")
-  set(line "${first_prefix}")
-  set(fresh TRUE)
-  foreach(word IN LISTS words)
-    string(LENGTH "${line} ${word}" length)
-    if(fresh)
-      string(APPEND line "${word}")
-      set(fresh FALSE)
-    elseif(length GREATER 78)
-      string(APPEND text "${line}\n")
-      set(line "${next_prefix}${word}")
-    else()
-      string(APPEND line " ${word}")
-    endif()
-  endforeach()
-  set(${out} "${text}${line}\n" PARENT_SCOPE)
-endfunction()
-
-# Turns the "## [VERSION] - DATE" sections of CHANGELOG.md into a Debian changelog; gives
-# back the newest version and its date. A section without a date (Unreleased) is left out.
-function(palabras_debian_changelog markdown contact out_text out_version out_date)
-  file(READ "${markdown}" text)
-  # Lines go through CMake lists, where these three characters have a meaning.
-  string(ASCII 1 semicolon)
-  string(ASCII 2 open)
-  string(ASCII 3 close)
-  string(REPLACE ";" "${semicolon}" text "${text}")
-  string(REPLACE "[" "${open}" text "${text}")
-  string(REPLACE "]" "${close}" text "${text}")
-  string(REPLACE "\n" ";" lines "${text}\n")
-
-  set(result "")
-  set(newest "")
-  set(newest_date "")
-  set(in_release FALSE)
-  set(item "")
-  set(trailer "")
-  foreach(line IN LISTS lines ITEMS "## ${open}end${close}")
-    set(item_done FALSE)
-    if(line MATCHES "^#+ " OR line MATCHES "^- " OR line STREQUAL "")
-      set(item_done TRUE)
-    endif()
-    if(item_done AND NOT item STREQUAL "")
-      string(REGEX REPLACE "[ \t]+" ";" words "${item}")
-      _palabras_wrap("${words}" "    - " "      " wrapped)
-      string(APPEND result "${wrapped}")
-      set(item "")
-    endif()
-
-    if(line MATCHES "^## ")
-      string(APPEND result "${trailer}")
-      set(trailer "")
-      set(in_release FALSE)
-      if(line MATCHES "^## ${open}([0-9]+\\.[0-9]+\\.[0-9]+)${close} - ([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])$")
-        set(in_release TRUE)
-        set(version ${CMAKE_MATCH_1})
-        set(year ${CMAKE_MATCH_2})
-        set(month_digits ${CMAKE_MATCH_3})
-        set(day_digits ${CMAKE_MATCH_4})
-        string(REGEX REPLACE "^0" "" month "${month_digits}")
-        string(REGEX REPLACE "^0" "" day "${day_digits}")
-        if(newest STREQUAL "")
-          set(newest ${version})
-          set(newest_date "${year}-${month_digits}-${day_digits}")
-        else()
-          string(APPEND result "\n")
-        endif()
-        _palabras_weekday(${year} ${month} ${day} weekday)
-        math(EXPR month_index "${month} - 1")
-        list(GET _palabras_months ${month_index} month_name)
-        string(APPEND result "${PROJECT_NAME} (${version}) unstable; urgency=medium\n\n")
-        set(trailer "\n -- ${contact}  ${weekday}, ${day_digits} ${month_name} ${year} 00:00:00 +0000\n")
-      endif()
-    elseif(NOT in_release)
-    elseif(line MATCHES "^### (.+)$")
-      string(APPEND result "  * ${CMAKE_MATCH_1}:\n")
-    elseif(line MATCHES "^- (.*)$")
-      set(item "${CMAKE_MATCH_1}")
-    elseif(NOT item STREQUAL "" AND line MATCHES "^ +(.*)$")
-      string(APPEND item " ${CMAKE_MATCH_1}")
-    endif()
-  endforeach()
-
-  string(REPLACE "${semicolon}" ";" result "${result}")
-  string(REPLACE "${open}" "[" result "${result}")
-  string(REPLACE "${close}" "]" result "${result}")
-  set(${out_text} "${result}" PARENT_SCOPE)
-  set(${out_version} "${newest}" PARENT_SCOPE)
-  set(${out_date} "${newest_date}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/debian_changelog.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/regex_escape.cmake)
 
 # Written only when changed, so that configuring again does not make the build redo them.
 function(_palabras_write path content)
@@ -138,7 +32,7 @@ endfunction()
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
              ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_SOURCE_DIR}/.reuse/dep5
              ${PROJECT_SOURCE_DIR}/LICENSE)
-palabras_debian_changelog(${PROJECT_SOURCE_DIR}/CHANGELOG.md "${PALABRAS_CONTACT}"
+palabras_debian_changelog(${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_NAME} "${PALABRAS_CONTACT}"
                           changelog_text changelog_version PALABRAS_RELEASE_DATE)
 if(NOT changelog_version STREQUAL PROJECT_VERSION)
   message(FATAL_ERROR "CHANGELOG.md's newest release is '${changelog_version}', "
@@ -173,8 +67,12 @@ add_custom_target(compressed_documents ALL
 
 install(TARGETS palabras RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PROJECT_BINARY_DIR}/palabras.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES README.md ${PROJECT_BINARY_DIR}/copyright ${PROJECT_BINARY_DIR}/changelog.gz
-        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# A plain install carries the documents as they are; a distribution's packaging makes its
+# own copyright and changelog from them, and would have to delete ours.
+install(FILES LICENSE CHANGELOG.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT upstream_documents)
+install(FILES ${PROJECT_BINARY_DIR}/copyright ${PROJECT_BINARY_DIR}/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT debian_documents EXCLUDE_FROM_ALL)
 
 set(CPACK_PACKAGE_NAME palabras)
 set(CPACK_PACKAGE_CONTACT "${PALABRAS_CONTACT}")
@@ -186,13 +84,20 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
+# The package holds the Debian-format documents in place of the plain ones.
+set(CPACK_INSTALL_CMAKE_PROJECTS "${PROJECT_BINARY_DIR};${PROJECT_NAME};Unspecified;/"
+                                 "${PROJECT_BINARY_DIR};${PROJECT_NAME};debian_documents;/")
+# Packages and cpack's staging go to the build folder, wherever cpack is run from.
+set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR})
 
 # The source tarball holds what git tracks and nothing else; cmake/cpack_project.cmake
 # leaves out the rest of the tree when cpack runs, since it changes after configuring.
 set(CPACK_SOURCE_GENERATOR TGZ)
 set(CPACK_SOURCE_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION})
-string(REGEX REPLACE "([][.^$*+?(){}|\\\\])" "\\\\\\1" source_dir_regex "${PROJECT_SOURCE_DIR}")
-set(CPACK_SOURCE_IGNORE_FILES "^${source_dir_regex}/\\.git(/|$)" "^${source_dir_regex}/build/")
+palabras_regex_escape("${PROJECT_SOURCE_DIR}" source_dir_regex)
+palabras_regex_escape("${PROJECT_BINARY_DIR}" binary_dir_regex)
+set(CPACK_SOURCE_IGNORE_FILES "^${source_dir_regex}/\\.git(/|$)" "^${source_dir_regex}/build/"
+                              "^${binary_dir_regex}/")
 # CPack writes the patterns into its configuration unescaped, to be read again there.
 string(REPLACE "\\" "\\\\" CPACK_SOURCE_IGNORE_FILES "${CPACK_SOURCE_IGNORE_FILES}")
 # The package is for the architecture that the compiler targets, which in a cross or 32-bit

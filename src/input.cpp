@@ -1,33 +1,64 @@
-// The choice of how to read the input.
+// The choice of how to read the input, made from one fstat.
 #include "input.h"
+#include "nul_run.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
-
-#include <cstdio>
 
 namespace {
 
-// A pipe as large as the system allows, so that the writer runs further ahead of the
-// scan and both wait on each other less. Failing changes nothing but that.
+// File systems whose mapped pages are the file's bytes, as read() gives them. Anything
+// else, above all procfs and sysfs (some sysfs files map device memory), is read.
+// devtmpfs shares tmpfs's number, but its devices are not regular files.
+constexpr unsigned long mapped_file_systems[] = {
+    EXT4_SUPER_MAGIC, // ext2 and ext3 too
+    XFS_SUPER_MAGIC,  BTRFS_SUPER_MAGIC, TMPFS_MAGIC,          OVERLAYFS_SUPER_MAGIC,
+    F2FS_SUPER_MAGIC, SQUASHFS_MAGIC,    EROFS_SUPER_MAGIC_V1, RAMFS_MAGIC,
+};
+
+bool mapping_reads(int fd, const struct stat &file) {
+    struct statfs fs {};
+    if (!S_ISREG(file.st_mode) || fstatfs(fd, &fs) != 0)
+        return false;
+    for (unsigned long magic : mapped_file_systems)
+        if (static_cast<unsigned long>(fs.f_type) == magic)
+            return true;
+    return false;
+}
+
+// A pipe of the size the system grants any process, so that the writer runs further ahead
+// of the scan and both wait on each other less. A refusal changes nothing but that.
 void widen_pipe(int fd) {
-    int largest = 1 << 20;
-    if (std::FILE *limit = std::fopen("/proc/sys/fs/pipe-max-size", "r")) {
-        if (std::fscanf(limit, "%d", &largest) != 1)
-            largest = 1 << 20;
-        std::fclose(limit);
-    }
-    fcntl(fd, F_SETPIPE_SZ, largest);
+    fcntl(fd, F_SETPIPE_SZ, 1 << 20);
 }
 
 } // namespace
 
+// Out of line: the arithmetic has internal linkage, which an inline member may not call.
+void WordTally::add_nul_run(std::uint64_t bytes) {
+    const NulRunCount run = count_nul_run_words(
+        {static_cast<std::uint64_t>(state.chunk_bytes), state.after_space, state.past_nul}, bytes);
+    words += run.words;
+    state = {static_cast<int>(run.after.chunk_bytes), run.after.after_space != 0,
+             run.after.past_nul != 0};
+}
+
 int count_input(int fd, WordTally &tally) {
-    if (mapping_reads_file(fd))
-        return count_by_mapping(fd, tally, map_window_size);
     struct stat file {};
-    if (fstat(fd, &file) == 0 && S_ISFIFO(file.st_mode))
+    // Where fstat fails, read() meets the same fault and reports it.
+    if (fstat(fd, &file) != 0)
+        return count_by_reading(fd, tally);
+    if (mapping_reads(fd, file))
+        return count_mapped_file(fd, tally, file.st_size, map_window_size);
+    if (S_ISFIFO(file.st_mode))
         widen_pipe(fd);
     return count_by_reading(fd, tally);
+}
+
+bool mapping_reads_file(int fd) {
+    struct stat file {};
+    return fstat(fd, &file) == 0 && mapping_reads(fd, file);
 }

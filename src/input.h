@@ -25,16 +25,35 @@ int count_input(int fd, WordTally &tally);
 // The way that works on any descriptor: read() into one buffer, again and again.
 int count_by_reading(int fd, WordTally &tally);
 
-// Whether fd is a regular file on a file system where a mapping reads the file's bytes.
-bool mapping_reads_file(int fd);
+// The bytes of a file from offset at up to end, by pread() into the same buffer, which
+// leaves the file's offset alone. Returns where it stopped: end, or short of it where the
+// file ended first or a read failed, everything before it counted.
+off_t count_range_by_reading(int fd, WordTally &tally, off_t at, off_t end);
+
+// Data shorter than this between two holes is read rather than mapped: a mapping costs
+// more than the copy it saves on so little. For 128 MiB of prose in pieces between holes
+// as long, reading took 0.40 times as long as mapping at 16 KiB pieces and 0.73 at 64 KiB,
+// and mapping 0.71 times as long as reading at 256 KiB (AMD EPYC Zen 4, page cache).
+constexpr off_t least_mapped_data = 256 * 1024;
 
 // Called with the offset a window is scanned from, once it is mapped and before it is
 // scanned, so that a test can change the file at a known point.
 using WindowHook = std::function<void(off_t)>;
 
-// A file, by mapped windows of window_size bytes (rounded up to pages) from fd's offset to
-// the size it had at the start, then by read() to the end, leaving the offset there. A
-// window the file shrank under is counted again by read(); a mapping that fails leaves
-// the rest to read().
+// A regular file of the given size, from fd's offset: its holes counted as the NULs they
+// read as, without reading them; its data by mapped windows of window_size bytes (rounded
+// up to pages), or read where there is little of it between holes, up to that size; then by read()
+// to the end, leaving the offset there. A window the file shrank under is counted again by read();
+// a mapping that fails, or a SIGBUS that cannot be caught, leaves the rest to read().
+int count_mapped_file(int fd, WordTally &tally, off_t size, std::size_t window_size,
+                      const WindowHook &before_scan = {});
+
+// Test hooks, for the tests and the benchmark tools: the choice and the mapped way on their
+// own, each with the fstat that count_input makes once.
+
+// Whether fd is a regular file on a file system where a mapping reads the file's bytes.
+bool mapping_reads_file(int fd);
+
+// count_mapped_file with the size fd's file has now.
 int count_by_mapping(int fd, WordTally &tally, std::size_t window_size,
                      const WindowHook &before_scan = {});

@@ -34,4 +34,6 @@ struct WordTally {
     void add(const char *data, std::size_t size) {
         words += kernel->count_word_starts(state, data, size);
     }
+    // As add would count that many NUL bytes, without them.
+    void add_nul_run(std::uint64_t bytes);
 };

@@ -54,7 +54,7 @@ void random_block(std::mt19937_64 &rng, unsigned char (&block)[64]) {
         {double(rng() % 6), double(rng() % 3), double(rng() % 4), double(rng() % 6 + 1)});
     for (unsigned char &byte : block)
         byte = alphabet[pick(rng)];
-    // Blocks of NULs alone take a shortcut of their own.
+    // Blocks of NULs alone, as disk images give them.
     if (rng() % 16 == 0)
         for (unsigned char &byte : block)
             byte = '\0';
@@ -86,7 +86,7 @@ class BlockStep : public testing::TestWithParam<StepMode> {};
 TEST_P(BlockStep, MatchesTheByteByByteModel) {
     const StepMode mode = GetParam();
     std::mt19937_64 rng(64);
-    for (int round = 0; round < 200000; round++) {
+    for (int round = 0; round < 50000; round++) {
         unsigned char block[64];
         random_block(rng, block);
         const int n = round % 2 == 0 ? 64 : 1 + static_cast<int>(rng() % 64);

@@ -8,11 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdio>
 #include <fstream>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -20,7 +17,7 @@ RunResult run_with(StdinKind in, StdoutKind out, const std::string &input = "uno
     RunOptions options;
     options.stdin_kind = in;
     options.stdout_kind = out;
-    options.feed = [&input](int fd, pid_t) { write_all(fd, input.data(), input.size()); };
+    options.input = input;
     return run_palabras(options);
 }
 
@@ -73,22 +70,6 @@ TEST(WriteFailure, ReaderGoneWithSigpipeIgnoredIsABrokenPipe) {
     EXPECT_EQ(r.exit_status, 1);
 }
 
-// Whether pid is blocked in write(1, ...), as /proc/PID/syscall shows: "NUMBER 0xFD ...".
-bool writing_to_stdout(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
-    long number = -1;
-    std::string fd;
-    in >> number >> fd;
-    return number == SYS_write && fd == "0x1";
-}
-
-char process_state(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const auto after_name = stat.rfind(") ");
-    return after_name == std::string::npos ? '?' : stat[after_name + 2];
-}
-
 // A stop and continue interrupts a write to a socket with a send timeout (EINTR, not a
 // restart); the line must still arrive whole, as cat's does.
 TEST(WriteFailure, StopAndContinueDuringTheWriteLosesNothing) {
@@ -104,16 +85,7 @@ TEST(WriteFailure, StopAndContinueDuringTheWriteLosesNothing) {
     options.stdout_kind = StdoutKind::full_socket;
     bool stopped_in_write = false;
     options.feed = [&](int, pid_t child) {
-        using namespace std::chrono_literals;
-        for (int i = 0; i < 10000 && !writing_to_stdout(child); i++)
-            std::this_thread::sleep_for(1ms);
-        if (!writing_to_stdout(child))
-            return;
-        kill(child, SIGSTOP);
-        for (int i = 0; i < 10000 && process_state(child) != 'T'; i++)
-            std::this_thread::sleep_for(1ms);
-        stopped_in_write = process_state(child) == 'T';
-        kill(child, SIGCONT);
+        stopped_in_write = stop_and_continue_in(child, SYS_write, STDOUT_FILENO);
     };
     RunResult r = run_palabras(options);
     close(options.stdin_fd);

@@ -1,52 +1,45 @@
 // The input paths on files: by read() and by mapped windows, from any offset, on files
 // that grow or shrink while counted, and on files that only read() can be trusted with.
+#include "case_names.h"
 #include "chunk_model.h"
 #include "chunk_reference.h"
 #include "input.h"
 #include "kernel_registry.h"
 #include "random_input.h"
 #include "run_program.h"
+#include "temp_file.h"
 
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <ostream>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
 
+using case_names::PrintTo;
+
 // Small windows, so that a few KiB of input cross several of them.
 constexpr std::size_t window = 2 * 4096;
 constexpr off_t w = window;
-
-// A file with the given bytes in dir, open for reading and writing, removed at the end.
-struct TempFile {
-    std::string path;
-    int fd = -1;
-
-    TempFile(const std::string &dir, const std::string &bytes, int flags = 0) {
-        path = dir + "/palabras_input_XXXXXX";
-        const int made = mkstemp(path.data());
-        if (made < 0 || !write_all(made, bytes.data(), bytes.size()) || close(made) != 0)
-            throw std::runtime_error(path + ": " + std::strerror(errno));
-        fd = open(path.c_str(), O_RDWR | O_CLOEXEC | flags);
-    }
-    ~TempFile() {
-        if (fd >= 0)
-            close(fd);
-        unlink(path.c_str());
-    }
-};
 
 // All of fd from its offset, by read().
 std::string read_rest(int fd) {
@@ -125,17 +118,13 @@ const OffsetCase offsets[] = {
     {"past_a_window", w + 4097},
 };
 
-void PrintTo(const Path &p, std::ostream *os) {
-    *os << p.name;
-}
-
 class Paths : public testing::TestWithParam<Path> {};
 
 // Every case from every offset, by every path: the reference's total of the bytes from
 // the offset on, and the offset left at the end of the file.
 TEST_P(Paths, CountFromTheOffsetToTheEnd) {
     for (const FileCase &c : file_cases()) {
-        TempFile file("/tmp", c.bytes);
+        TempFile file(Place::temp_dir, c.bytes);
         ASSERT_GE(file.fd, 0);
         for (const OffsetCase &o : offsets) {
             const off_t from = std::min<off_t>(o.offset, static_cast<off_t>(c.bytes.size()));
@@ -156,19 +145,20 @@ TEST_P(Paths, CountFromTheOffsetToTheEnd) {
 TEST_P(Paths, CountAFileOfSeveralFullWindows) {
     std::mt19937_64 rng(2024);
     const std::string bytes = random_input(rng, 2 * map_window_size + 4096 + 123);
-    for (const char *dir : {"/tmp", "/dev/shm"}) {
-        TempFile file(dir, bytes);
-        ASSERT_GE(file.fd, 0) << dir;
+    for (Place place : places()) {
+        TempFile file(place, bytes);
+        ASSERT_GE(file.fd, 0) << place_name(place);
         ASSERT_EQ(lseek(file.fd, 777, SEEK_SET), 777);
         WordTally tally{&best_scan_kernel()};
-        ASSERT_EQ(GetParam().count(file.fd, tally), 0) << dir;
-        EXPECT_EQ(static_cast<std::int64_t>(tally.words), model_total(bytes.substr(777))) << dir;
-        EXPECT_EQ(offset_of(file.fd), static_cast<off_t>(bytes.size())) << dir;
+        ASSERT_EQ(GetParam().count(file.fd, tally), 0) << place_name(place);
+        EXPECT_EQ(static_cast<std::int64_t>(tally.words), model_total(bytes.substr(777)))
+            << place_name(place);
+        EXPECT_EQ(offset_of(file.fd), static_cast<off_t>(bytes.size())) << place_name(place);
     }
+    SKIP_IF_TMPFS_WAS_LEFT_OUT();
 }
 
-INSTANTIATE_TEST_SUITE_P(Input, Paths, testing::ValuesIn(paths),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Input, Paths, testing::ValuesIn(paths), CaseName());
 
 // A file changed while the windows are counted, at a known window.
 struct ChangeCase {
@@ -193,18 +183,14 @@ const ChangeCase truncations[] = {
     {"by_a_byte", 3 * w + 5, 0, 3 * w, 3 * w + 4},
 };
 
-void PrintTo(const ChangeCase &c, std::ostream *os) {
-    *os << c.name;
-}
-
 class Truncated : public testing::TestWithParam<ChangeCase> {};
 
 TEST_P(Truncated, CountsWhatReadingGives) {
     const ChangeCase &c = GetParam();
     std::mt19937_64 rng(77);
     const std::string bytes = random_input(rng, static_cast<std::size_t>(c.file_size));
-    for (const char *dir : {"/tmp", "/dev/shm"}) {
-        TempFile file(dir, bytes);
+    for (Place place : places()) {
+        TempFile file(place, bytes);
         ASSERT_GE(file.fd, 0);
         ASSERT_EQ(lseek(file.fd, c.start, SEEK_SET), c.start);
         bool changed = false;
@@ -213,7 +199,7 @@ TEST_P(Truncated, CountsWhatReadingGives) {
             if (at == c.change_at && !changed)
                 changed = ftruncate(file.fd, c.new_size) == 0;
         });
-        ASSERT_TRUE(changed) << dir;
+        ASSERT_TRUE(changed) << place_name(place);
         EXPECT_EQ(error, 0);
         // A reading program read up to the window, then on to the new end, if any is left.
         const off_t end = std::max(c.change_at, c.new_size);
@@ -221,19 +207,19 @@ TEST_P(Truncated, CountsWhatReadingGives) {
         EXPECT_EQ(
             static_cast<std::int64_t>(tally.words),
             model_total(std::string_view(bytes).substr(static_cast<std::size_t>(c.start), counted)))
-            << dir;
-        EXPECT_EQ(offset_of(file.fd), end) << dir;
+            << place_name(place);
+        EXPECT_EQ(offset_of(file.fd), end) << place_name(place);
     }
+    SKIP_IF_TMPFS_WAS_LEFT_OUT();
 }
 
-INSTANTIATE_TEST_SUITE_P(Input, Truncated, testing::ValuesIn(truncations),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Input, Truncated, testing::ValuesIn(truncations), CaseName());
 
 TEST(Grown, CountsToTheNewEnd) {
     std::mt19937_64 rng(78);
     const std::string bytes = random_input(rng, 3 * window + 100);
     const std::string more = random_input(rng, 2 * window + 33);
-    TempFile file("/tmp", bytes);
+    TempFile file(Place::temp_dir, bytes);
     ASSERT_GE(file.fd, 0);
     bool grown = false;
     WordTally tally{&best_scan_kernel()};
@@ -248,12 +234,213 @@ TEST(Grown, CountsToTheNewEnd) {
     EXPECT_EQ(offset_of(file.fd), static_cast<off_t>(bytes.size() + more.size()));
 }
 
+// The mapped count from offset 0 to the end, in the child process of a death test, under
+// the signal mask and the action for SIGBUS that a parent left it: whether the total and
+// the offset are those of a reading program, saying on stderr what differed.
+bool counts_as_reading(int fd, off_t size, const std::string &expected_bytes,
+                       const WindowHook &before_scan) {
+    WordTally tally{&best_scan_kernel()};
+    const int error =
+        lseek(fd, 0, SEEK_SET) == 0 ? count_by_mapping(fd, tally, window, before_scan) : errno;
+    const std::int64_t expected = model_total(expected_bytes);
+    const off_t offset = offset_of(fd);
+    if (error == 0 && static_cast<std::int64_t>(tally.words) == expected && offset == size)
+        return true;
+    std::fprintf(stderr, "error %d, total %lld of %lld, offset %lld of %lld\n", error,
+                 static_cast<long long>(tally.words), static_cast<long long>(expected),
+                 static_cast<long long>(offset), static_cast<long long>(size));
+    return false;
+}
+
+void block_sigbus() {
+    sigset_t bus;
+    sigemptyset(&bus);
+    sigaddset(&bus, SIGBUS);
+    sigprocmask(SIG_BLOCK, &bus, nullptr);
+}
+
+bool sigbus_blocked() {
+    sigset_t mask;
+    return sigprocmask(SIG_BLOCK, nullptr, &mask) == 0 && sigismember(&mask, SIGBUS) == 1;
+}
+
+bool sigbus_pending() {
+    sigset_t pending;
+    return sigpending(&pending) == 0 && sigismember(&pending, SIGBUS) == 1;
+}
+
+// A parent that blocked SIGBUS: the fault of a window that the file shrank under must still
+// be caught, and the mask the parent left be back afterwards.
+TEST(SigbusDeathTest, FaultCaughtWhereTheParentLeftSigbusBlocked) {
+    std::mt19937_64 rng(135);
+    const std::string bytes = random_input(rng, 4 * window);
+    for (Place place : places()) {
+        TempFile file(place, bytes);
+        ASSERT_GE(file.fd, 0);
+        const off_t new_size = w + 1000;
+        const auto truncate = [&](off_t at) {
+            if (at == w && ftruncate(file.fd, new_size) != 0)
+                std::exit(2);
+        };
+        EXPECT_EXIT(
+            {
+                block_sigbus();
+                const bool counted =
+                    counts_as_reading(file.fd, new_size, bytes.substr(0, new_size), truncate);
+                std::exit(counted && sigbus_blocked() ? 0 : 1);
+            },
+            testing::ExitedWithCode(0), "")
+            << place_name(place);
+    }
+    SKIP_IF_TMPFS_WAS_LEFT_OUT();
+}
+
+// A SIGBUS that a process sends is not the program's business: it ends the program by the
+// default action, or waits where the parent left it blocked, as for any program.
+TEST(SigbusDeathTest, SentSigbusDoesWhatItDoesToAnyProgram) {
+    std::mt19937_64 rng(136);
+    const std::string bytes = random_input(rng, 4 * window);
+    TempFile file(Place::temp_dir, bytes);
+    ASSERT_GE(file.fd, 0);
+    const off_t size = static_cast<off_t>(bytes.size());
+    const auto send_sigbus = [](off_t at) {
+        if (at == w)
+            kill(getpid(), SIGBUS);
+    };
+    // SIGBUS as exec leaves it, whatever handler the tests run under (a sanitizer's).
+    EXPECT_EXIT(
+        {
+            signal(SIGBUS, SIG_DFL);
+            std::exit(counts_as_reading(file.fd, size, bytes, send_sigbus) ? 0 : 1);
+        },
+        testing::KilledBySignal(SIGBUS), "");
+    EXPECT_EXIT(
+        {
+            block_sigbus();
+            const bool counted = counts_as_reading(file.fd, size, bytes, send_sigbus);
+            // qemu-user (7.2) reports no blocked SIGBUS as pending, even one raised there.
+            const bool waits = sigbus_pending() || program_runs_under_emulator();
+            std::exit(counted && sigbus_blocked() && waits ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+// The pipe is widened to 1 MiB, as the writer's end sees it while the program runs.
+TEST(Pipe, WidenedWhileCounted) {
+    long largest = 0;
+    if (std::FILE *limit = std::fopen("/proc/sys/fs/pipe-max-size", "r")) {
+        if (std::fscanf(limit, "%ld", &largest) != 1)
+            largest = 0;
+        std::fclose(limit);
+    }
+    if (geteuid() != 0 && largest < (1 << 20))
+        GTEST_SKIP() << "this system grants an unprivileged process pipes of " << largest
+                     << " bytes at most, less than the 1 MiB the program asks for";
+    int seen = 0;
+    RunOptions options;
+    options.feed = [&seen](int fd, pid_t) {
+        using namespace std::chrono_literals;
+        for (int i = 0; i < 10000 && (seen = fcntl(fd, F_GETPIPE_SZ)) != 1 << 20; i++)
+            std::this_thread::sleep_for(1ms);
+        write_all(fd, "uno dos\n", 8);
+    };
+    EXPECT_EQ(run_palabras(options), RunSucceeded{2});
+    EXPECT_EQ(seen, 1 << 20);
+}
+
+// The program is built as the tests are.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_UNDEFINED__)
+constexpr bool built_with_sanitizers = true;
+#elif defined(__has_feature)
+constexpr bool built_with_sanitizers =
+    __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer);
+#else
+constexpr bool built_with_sanitizers = false;
+#endif
+
+// The path of a program on the PATH, or empty.
+std::string on_path(const std::string &name) {
+    const char *path = std::getenv("PATH");
+    std::string dirs = path != nullptr ? path : "";
+    for (std::size_t at = 0; at <= dirs.size();) {
+        const std::size_t end = std::min(dirs.find(':', at), dirs.size());
+        const std::string candidate = dirs.substr(at, end - at) + "/" + name;
+        if (access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        at = end + 1;
+    }
+    return {};
+}
+
+// No file is opened beyond the loader's, on a pipe, on a file, on a socket: strace says
+// which the program opens.
+TEST(Program, OpensNoFile) {
+    if (program_runs_under_emulator())
+        GTEST_SKIP() << "under an emulator strace sees the emulator's files, not the program's";
+    if (built_with_sanitizers)
+        GTEST_SKIP() << "the sanitizers' runtime reads files of its own in the program";
+    const std::string strace = on_path("strace");
+    if (strace.empty())
+        GTEST_SKIP() << "no strace on the PATH to see which files the program opens";
+    const std::string log = temp_dir() + "/palabras_opened_" + std::to_string(getpid());
+    TempFile file(Place::temp_dir, "uno dos\ntres\n");
+    for (StdinKind kind : {StdinKind::pipe, StdinKind::descriptor, StdinKind::socket}) {
+        RunOptions options;
+        options.wrapper = {strace, "-f", "-q", "-e", "trace=open,openat,openat2", "-o", log};
+        options.stdin_kind = kind;
+        options.stdin_fd = file.fd;
+        options.input = "uno dos\ntres\n";
+        ASSERT_EQ(lseek(file.fd, 0, SEEK_SET), 0);
+        const RunResult r = run_palabras(options);
+        std::ifstream opened(log);
+        bool traced = false; // strace writes how the program exited, once it traced it
+        for (std::string line; std::getline(opened, line);) {
+            if (line.find("+++ exited with") != std::string::npos) {
+                traced = true;
+                continue;
+            }
+            // The loader's, where the program is linked dynamically.
+            EXPECT_TRUE(line.find("/etc/ld.so.") != std::string::npos ||
+                        line.find(".so") != std::string::npos)
+                << line;
+        }
+        unlink(log.c_str());
+        if (!traced)
+            GTEST_SKIP() << "strace cannot trace here: " << r.err;
+        EXPECT_EQ(r, RunSucceeded{3});
+    }
+}
+
+// A read from a socket with a receive timeout, stopped and continued, returns EINTR; the
+// program reads on and loses nothing.
+TEST(Program, ReadInterruptedBySignalReadsOn) {
+    if (!std::ifstream("/proc/self/syscall"))
+        GTEST_SKIP() << "no /proc/PID/syscall to see the program blocked in its read";
+    if (program_runs_under_emulator())
+        GTEST_SKIP() << "under an emulator /proc/PID/syscall shows the emulator's own system "
+                        "calls, by the host's numbers, not the program's read";
+    std::mt19937_64 rng(137);
+    const std::string input = random_input(rng, 300 * 1024);
+    bool stopped_in_read = false;
+    RunOptions options;
+    options.stdin_kind = StdinKind::socket;
+    options.feed = [&](int fd, pid_t child) {
+        const std::size_t half = input.size() / 2;
+        write_all(fd, input.data(), half);
+        stopped_in_read = stop_and_continue_in(child, SYS_read, STDIN_FILENO);
+        write_all(fd, input.data() + half, input.size() - half);
+    };
+    const RunResult r = run_palabras(options);
+    ASSERT_TRUE(stopped_in_read) << "the program was never seen stopped in its read";
+    EXPECT_EQ(r, RunSucceeded{model_total(input)});
+}
+
 // Where mapping is not the file's bytes, or not a file: only read() is used.
 TEST(Choice, MapsOnlyRegularFilesOnKnownFileSystems) {
-    TempFile disk("/tmp", "uno\n");
-    TempFile shared("/dev/shm", "uno\n");
-    EXPECT_TRUE(mapping_reads_file(disk.fd)) << "/tmp";
-    EXPECT_TRUE(mapping_reads_file(shared.fd)) << "/dev/shm";
+    for (Place place : places()) {
+        TempFile file(place, "uno\n");
+        EXPECT_TRUE(mapping_reads_file(file.fd)) << place_name(place);
+    }
 
     int pipe_ends[2];
     ASSERT_EQ(pipe(pipe_ends), 0);
@@ -266,6 +453,7 @@ TEST(Choice, MapsOnlyRegularFilesOnKnownFileSystems) {
         EXPECT_FALSE(mapping_reads_file(fd)) << path;
         close(fd);
     }
+    SKIP_IF_TMPFS_WAS_LEFT_OUT();
 }
 
 // Files of procfs and sysfs, by the choice and through the program: what read() gives.
@@ -295,10 +483,7 @@ TEST(Choice, KernelFilesCountWhatReadingGives) {
             EXPECT_EQ(static_cast<std::int64_t>(tally.words), model_total(bytes)) << path;
             ASSERT_EQ(lseek(fd, 0, SEEK_SET), 0) << path;
         }
-        RunOptions options;
-        options.stdin_kind = StdinKind::descriptor;
-        options.stdin_fd = fd;
-        const RunResult r = run_palabras(options);
+        const RunResult r = run_palabras_on(fd);
         if (std::string(path) != "/proc/self/status")
             EXPECT_EQ(r, RunSucceeded{model_total(bytes)}) << path;
         else
@@ -315,30 +500,28 @@ TEST(Choice, KernelFilesCountWhatReadingGives) {
 TEST(Program, StartsAtTheSharedOffsetAndLeavesItAtTheEnd) {
     std::mt19937_64 rng(99);
     const std::string bytes = random_input(rng, 2 * map_window_size + 5555);
-    for (const char *dir : {"/tmp", "/dev/shm"}) {
-        TempFile file(dir, bytes);
+    for (Place place : places()) {
+        TempFile file(place, bytes);
         ASSERT_GE(file.fd, 0);
         for (off_t from : {off_t{0}, off_t{4096}, off_t{5000}}) {
             ASSERT_EQ(lseek(file.fd, from, SEEK_SET), from);
-            RunOptions options;
-            options.stdin_kind = StdinKind::descriptor;
-            options.stdin_fd = file.fd;
-            EXPECT_EQ(run_palabras(options),
+            EXPECT_EQ(run_palabras_on(file.fd),
                       RunSucceeded{model_total(bytes.substr(static_cast<std::size_t>(from)))})
-                << dir << " from " << from;
-            EXPECT_EQ(offset_of(file.fd), static_cast<off_t>(bytes.size())) << dir;
-            EXPECT_EQ(read_rest(file.fd), "") << dir;
+                << place_name(place) << " from " << from;
+            EXPECT_EQ(offset_of(file.fd), static_cast<off_t>(bytes.size())) << place_name(place);
+            EXPECT_EQ(read_rest(file.fd), "") << place_name(place);
         }
     }
+    SKIP_IF_TMPFS_WAS_LEFT_OUT();
 }
 
 // A descriptor opened with O_DIRECT reads only into page-aligned memory.
 TEST(Program, ReadsAFileOpenedForDirectInput) {
     std::mt19937_64 rng(512);
     const std::string bytes = random_input(rng, 3 * read_buffer_size + 1000);
-    TempFile file("/tmp", bytes, O_DIRECT);
+    TempFile file(Place::temp_dir, bytes, O_DIRECT);
     if (file.fd < 0 && errno == EINVAL)
-        GTEST_SKIP() << "/tmp does not support O_DIRECT";
+        GTEST_SKIP() << temp_dir() << " does not support O_DIRECT";
     ASSERT_GE(file.fd, 0) << std::strerror(errno);
 
     WordTally tally{&best_scan_kernel()};
@@ -346,10 +529,7 @@ TEST(Program, ReadsAFileOpenedForDirectInput) {
     EXPECT_EQ(static_cast<std::int64_t>(tally.words), model_total(bytes));
 
     ASSERT_EQ(lseek(file.fd, 0, SEEK_SET), 0);
-    RunOptions options;
-    options.stdin_kind = StdinKind::descriptor;
-    options.stdin_fd = file.fd;
-    EXPECT_EQ(run_palabras(options), RunSucceeded{model_total(bytes)});
+    EXPECT_EQ(run_palabras_on(file.fd), RunSucceeded{model_total(bytes)});
 }
 
 } // namespace

@@ -1,16 +1,22 @@
 #!/usr/bin/env bash
-# An install into a fresh prefix holds the program, its manual page and the documents a
-# redistribution needs, and the installed program runs (through the emulator that follows
-# the build folder, if any).
+# An install into a fresh root, at the install folders the build was configured with,
+# holds the program, its manual page and the documents as they are in the source, none
+# made for a Debian package, and the installed program runs (through the emulator that
+# follows the folders, if any).
 set -euo pipefail
-build_dir=$1
-emulator=("${@:2}")
-prefix=$(mktemp -d)
-trap 'rm -rf "$prefix"' EXIT
-cmake --install "$build_dir" --prefix "$prefix" >/dev/null
-test -x "$prefix/bin/palabras"
-zcat "$prefix/share/man/man1/palabras.1.gz" | grep -q '^\.TH PALABRAS 1 '
-test -f "$prefix/share/doc/palabras/copyright"
-test -f "$prefix/share/doc/palabras/changelog.gz"
-out=$(printf 'uno dos\n\n' | "${emulator[@]}" "$prefix/bin/palabras")
+cmake_command=$1
+build_dir=$2
+bindir=$3
+mandir=$4
+docdir=$5
+emulator=("${@:6}")
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+DESTDIR=$root "$cmake_command" --install "$build_dir" >/dev/null
+test -x "$root$bindir/palabras"
+zcat "$root$mandir/man1/palabras.1.gz" | grep -q '^\.TH PALABRAS 1 '
+held=$(cd "$root$docdir" && ls)
+expected=$(printf '%s\n' CHANGELOG.md LICENSE README.md)
+[ "$held" = "$expected" ] || { printf '%s holds:\n%s\n' "$docdir" "$held"; exit 1; }
+out=$(printf 'uno dos\n\n' | "${emulator[@]}" "$root$bindir/palabras")
 [ "$out" = "El total de palabras es: 3" ] || { echo "installed program printed: $out"; exit 1; }

@@ -214,4 +214,26 @@ TEST(KernelRegistry, ListsTheBuiltKernelsWithPortableAsTheFallback) {
     EXPECT_EQ(names.back(), "portable");
 }
 
+// A kernel may scan stretches of binary bytes without testing each block for a NUL, once
+// the stretch before held NULs in many blocks: a NUL at every byte of three blocks there,
+// at a chunk start and inside a chunk, with words after it that must not count, and the
+// binary bytes going on after it.
+TEST_P(Kernel, CountsNulsInBinaryStretches) {
+    std::mt19937_64 rng(4096);
+    std::string binary(12 * 1024, '\0');
+    for (char &byte : binary)
+        byte = static_cast<char>(rng());
+    const std::string probes[] = {std::string("\n\0 a b c\n", 9), std::string("x\0 a b c\n", 9),
+                                  std::string(" \0a b\n", 6)};
+    for (const std::string &probe : probes) {
+        for (std::size_t at = 8192; at < 8192 + 3 * 64; at++) {
+            std::string input = binary;
+            // Placed so that the NUL falls at byte at.
+            input.replace(at - 1, probe.size(), probe);
+            expect_reference(input, "NUL at " + std::to_string(at) + " after \"" +
+                                        probe.substr(0, 1) + "\" in binary bytes");
+        }
+    }
+}
+
 } // namespace

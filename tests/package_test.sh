@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a configured build tree, checks its metadata and
-# contents, unpacks it and runs the unpacked program (through the emulator that follows
-# the version, if any); lintian judges it where installed.
+# contents (its dependencies by how the C++ runtime is linked: static or shared), unpacks
+# it and runs the unpacked program (through the emulator that follows, if any); lintian
+# judges it where installed.
 set -euo pipefail
 build_dir=$1
 cpack_command=$2
 version=$3
-emulator=("${@:4}")
+runtime=$4
+emulator=("${@:5}")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -58,10 +60,18 @@ esac
 [ "$(field Architecture)" = "$elf_arch" ] ||
   { echo "Architecture: $(field Architecture), the binary: $elf_arch"; exit 1; }
 
-# Exactly libc6, not the i386 compatibility package nor an architecture-qualified name, at a
-# version no older than any glibc version the binary asks for.
+# libc6, not the i386 compatibility package nor an architecture-qualified name, at a
+# version no older than any glibc version the binary asks for; besides it, only the C++
+# runtime's packages, and those only where it is linked as shared libraries.
 depends=$(field Depends)
-[[ $depends =~ ^libc6\ \(\>=\ ([0-9.]+)\)$ ]] || { echo "Depends: $depends"; exit 1; }
+others=${depends#libc6 (>= *), }
+[ "$others" != "$depends" ] || others=""
+[ "$runtime" = shared ] || [ -z "$others" ] || { echo "Depends: $depends, with a static runtime"; exit 1; }
+IFS=, read -r -a other_packages <<<"$others"
+for package in "${other_packages[@]}"; do
+  [[ $package =~ ^\ ?(libgcc-s1|libstdc\+\+6)\ \(\>=\ [0-9.~-]+\)$ ]] || { echo "Depends: $depends"; exit 1; }
+done
+[[ $depends =~ ^libc6\ \(\>=\ ([0-9.]+)\)(,|$) ]] || { echo "Depends: $depends"; exit 1; }
 libc_version=${BASH_REMATCH[1]}
 for needed in $(readelf --wide --version-info "$program" | grep -o 'Name: GLIBC_[0-9.]*' |
   sed 's/.*GLIBC_//'); do

@@ -4,7 +4,7 @@
 # line longer than parallel's block, and pieces left empty.
 set -euo pipefail
 readme=$1
-program=$(realpath "$2")
+program=$(realpath "${PALABRAS_UNDER_TEST:-$2}") # the one the suite spawns
 emulator=("${@:3}") # what runs the program, for a build of another architecture
 if ! parallel --version 2>/dev/null | grep -q '^GNU parallel'; then
   echo "skipped: GNU parallel is not installed"

@@ -5,6 +5,8 @@
 # Debian's builds: cpack gives the package's members the modes the umask leaves.
 set -euo pipefail
 source_dir=$(realpath "$1")
+cmake_command=$2
+cpack_command=$3
 if [ "$(git -C "$source_dir" rev-parse --show-toplevel 2>/dev/null)" != "$source_dir" ]; then
   echo "skipped: $source_dir is not a git checkout, and the builds start from clones of one"
   exit 77
@@ -19,9 +21,9 @@ build() {
   (
     cd "$clone"
     export SOURCE_DATE_EPOCH=$epoch
-    cmake --workflow --preset release
-    cpack --config build/release/CPackConfig.cmake -G DEB -B "$clone/out"
-    cpack --config build/release/CPackSourceConfig.cmake -G TGZ -B "$clone/out"
+    "$cmake_command" --workflow --preset release
+    "$cpack_command" --config build/release/CPackConfig.cmake -G DEB -B "$clone/out"
+    "$cpack_command" --config build/release/CPackSourceConfig.cmake -G TGZ -B "$clone/out"
   ) >"$clone.log" 2>&1 || { cat "$clone.log"; exit 1; }
 }
 umask 022

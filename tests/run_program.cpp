@@ -8,9 +8,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <thread>
 
@@ -25,8 +28,14 @@ void must(bool ok, const char *what) {
 [[noreturn]] void exec_child(const RunOptions &options, int in_read, int out_write, int err_write,
                              const std::vector<char *> &argv) {
     signal(SIGPIPE, options.ignore_sigpipe ? SIG_IGN : SIG_DFL);
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    for (int s : options.blocked_signals)
+        sigaddset(&blocked, s);
+    sigprocmask(SIG_BLOCK, &blocked, nullptr);
     switch (options.stdin_kind) {
     case StdinKind::pipe:
+    case StdinKind::socket:
         dup2(in_read, 0);
         break;
     case StdinKind::directory: {
@@ -114,7 +123,12 @@ RunResult run_palabras(const RunOptions &options) {
     signal(SIGPIPE, SIG_IGN);
 
     // Through the emulator, where the build names one, as CMake runs the tests themselves.
-    std::vector<std::string> words{PALABRAS_EMULATOR PALABRAS_BINARY};
+    // PALABRAS_UNDER_TEST names another program to hold to the suite, an installed one.
+    const char *under_test = std::getenv("PALABRAS_UNDER_TEST");
+    const char *program = under_test && *under_test ? under_test : PALABRAS_BINARY;
+    std::vector<std::string> words = options.wrapper;
+    for (const char *word : {PALABRAS_EMULATOR program})
+        words.push_back(word);
     words.insert(words.end(), options.args.begin(), options.args.end());
     std::vector<char *> argv;
     for (auto &w : words)
@@ -122,7 +136,15 @@ RunResult run_palabras(const RunOptions &options) {
     argv.push_back(nullptr);
 
     int in[2], out[2], err[2];
-    must(pipe2(in, O_CLOEXEC) == 0 && pipe2(err, O_CLOEXEC) == 0, "pipe");
+    if (options.stdin_kind == StdinKind::socket) {
+        must(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, in) == 0, "socketpair");
+        const timeval timeout{30, 0};
+        must(setsockopt(in[0], SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout) == 0,
+             "setsockopt");
+    } else {
+        must(pipe2(in, O_CLOEXEC) == 0, "pipe");
+    }
+    must(pipe2(err, O_CLOEXEC) == 0, "pipe");
     std::size_t filler = 0;
     if (options.stdout_kind == StdoutKind::full_socket) {
         must(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, out) == 0, "socketpair");
@@ -156,6 +178,8 @@ RunResult run_palabras(const RunOptions &options) {
     std::thread feeder([&] {
         if (options.feed)
             options.feed(in[1], child);
+        else
+            write_all(in[1], options.input.data(), options.input.size());
         close(in[1]);
     });
     RunResult result;
@@ -183,8 +207,50 @@ RunResult run_palabras(const RunOptions &options) {
 RunResult run_palabras(const std::string &input, std::vector<std::string> args) {
     RunOptions options;
     options.args = std::move(args);
-    options.feed = [&input](int fd, pid_t) { write_all(fd, input.data(), input.size()); };
+    options.input = input;
     return run_palabras(options);
+}
+
+RunResult run_palabras_on(int fd, RunOptions options) {
+    options.stdin_kind = StdinKind::descriptor;
+    options.stdin_fd = fd;
+    return run_palabras(options);
+}
+
+namespace {
+
+// Whether pid is blocked in the system call number on fd: "NUMBER 0xFD ..." in /proc.
+bool in_system_call(pid_t pid, long number, int fd) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+    long now = -1;
+    std::string first;
+    in >> now >> first;
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "0x%x", fd);
+    return now == number && first == expected;
+}
+
+char process_state(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto after_name = stat.rfind(") ");
+    return after_name == std::string::npos ? '?' : stat[after_name + 2];
+}
+
+} // namespace
+
+bool stop_and_continue_in(pid_t pid, long number, int fd) {
+    using namespace std::chrono_literals;
+    for (int i = 0; i < 10000 && !in_system_call(pid, number, fd); i++)
+        std::this_thread::sleep_for(1ms);
+    if (!in_system_call(pid, number, fd))
+        return false;
+    kill(pid, SIGSTOP);
+    for (int i = 0; i < 10000 && process_state(pid) != 'T'; i++)
+        std::this_thread::sleep_for(1ms);
+    const bool stopped = process_state(pid) == 'T';
+    kill(pid, SIGCONT);
+    return stopped;
 }
 
 std::string report_line(long long total) {

@@ -69,7 +69,8 @@ TEST(Stream, WriterKilledPartWayCountsWhatArrived) {
         if (writer == 0) {
             // The writer process: its part, word to the test, then it waits to be killed.
             write_all(fd, input.data(), arrived);
-            write(ready[1], "k", 1);
+            if (write(ready[1], "k", 1) != 1)
+                _exit(1); // the test's read then sees the end and fails
             for (;;)
                 pause();
         }

@@ -2,23 +2,13 @@
 // only when the processor reports all of them.
 #include "kernel_entry_points.h"
 #include "target_region.h"
+#include "x86_features.h"
 
-#include <cpuid.h>
 #include <immintrin.h>
 
-namespace {
-
-// Not every compiler's __builtin_cpu_supports knows lzcnt, so ask the processor.
-bool has_lzcnt() {
-    unsigned eax, ebx, ecx, edx;
-    return __get_cpuid(0x80000001, &eax, &ebx, &ecx, &edx) && (ecx & (1u << 5)) != 0;
-}
-
-} // namespace
-
 bool avx2_runs_here() {
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
-           __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt") && has_lzcnt();
+    const X86Features &f = x86_features();
+    return f.avx2 && f.os_saves_ymm && f.bmi1 && f.bmi2 && f.popcnt && f.lzcnt;
 }
 
 // Everything from here on is compiled for AVX2 and the bit instructions that come with it
@@ -62,10 +52,22 @@ std::uint64_t nul_mask_avx2(const unsigned char *block, ByteMasks) {
                       _mm256_cmpeq_epi8(load_high(block), zero));
 }
 
+// For binary stretches, where a block holds a NUL too often for the test to pay.
+ByteMasks classify_avx2_whole(const unsigned char *block) {
+    const __m256i lo = load_low(block);
+    const __m256i hi = load_high(block);
+    const __m256i space = _mm256_set1_epi8(' ');
+    const __m256i newline = _mm256_set1_epi8('\n');
+    const __m256i zero = _mm256_setzero_si256();
+    return {match_bits(_mm256_cmpeq_epi8(lo, space), _mm256_cmpeq_epi8(hi, space)),
+            match_bits(_mm256_cmpeq_epi8(lo, newline), _mm256_cmpeq_epi8(hi, newline)),
+            match_bits(_mm256_cmpeq_epi8(lo, zero), _mm256_cmpeq_epi8(hi, zero))};
+}
+
 } // namespace
 
 std::uint64_t count_word_starts_avx2(ScanState &state, const char *data, std::size_t size) {
-    return scan_blocks(state, data, size, classify_avx2, nul_mask_avx2);
+    return scan_blocks(state, data, size, classify_avx2, nul_mask_avx2, classify_avx2_whole);
 }
 
 PALABRAS_TARGET_REGION_END()

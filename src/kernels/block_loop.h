@@ -1,7 +1,8 @@
 #pragma once
 // The hot loop, shared by every kernel: 64 bytes at a time, from the masks of the bytes
 // that matter (space, newline, NUL) to the block's chunk starts and word starts, counted
-// with popcount. The total is that of count_words over each chunk (count_words.h).
+// with popcount. The total is the reference's (reference_total.h): count_words over each
+// chunk.
 //
 // What a kernel's file does, and all it needs:
 // - Includes its intrinsics headers, then, for an instruction set beyond the build's
@@ -20,7 +21,9 @@
 //   the whole mask from classify (where a compare gives a mask directly), the object
 //   nul_mask_from_classify, which also lets the loop scan binary stretches without
 //   testing each block for a NUL.
-// - Its entry point returns scan_blocks(state, data, size, classify, nul_mask).
+// - Its entry point returns scan_blocks(state, data, size, classify, nul_mask). A kernel
+//   with a witness may add a classify_whole that makes the whole NUL mask, for binary
+//   stretches to skip the test for a NUL as well.
 //
 // Masks, bit i for byte i of the block. A chunk start is a byte that opens a chunk: the
 // byte after a newline, or the one after 49 bytes that no newline ended. A word start is a
@@ -76,7 +79,9 @@ struct NulMaskFromClassify {
 constexpr NulMaskFromClassify nul_mask_from_classify{};
 
 // Scans the pairs of blocks from block to end, which is a whole number of pairs away, and
-// gives back how many of the blocks held a NUL.
+// gives back how many of the blocks held a NUL. It moves the caller's block itself: with a
+// copy moved instead, both compilers lay the loop out otherwise, and binary input took up to
+// 5% longer (HACKING.md, tuning notes).
 template <bool always_nul_path, class Classify, class NulMask>
 [[gnu::always_inline]] inline unsigned scan_pairs(Cursor &cursor, const unsigned char *&block,
                                                   const unsigned char *end, std::uint64_t &words,
@@ -93,12 +98,12 @@ template <bool always_nul_path, class Classify, class NulMask>
     return blocks_with_nul;
 }
 
-// The walk over a piece: the odd block, stretches of 4 KiB, the tail. Where the NUL mask is
-// free, binary stretches may skip the test for a NUL.
-template <bool nul_mask_is_free, class Classify, class NulMask>
-[[gnu::always_inline]] inline std::uint64_t scan_blocks_with(ScanState &state, const char *data,
-                                                             std::size_t size, Classify classify,
-                                                             NulMask nul_mask) {
+// The walk over a piece: the odd block, stretches of 4 KiB, the tail. With binary_stretches,
+// binary stretches skip the test for a NUL, with classify_whole making the whole NUL mask.
+template <bool binary_stretches, class Classify, class NulMask, class ClassifyWhole>
+[[gnu::always_inline]] inline std::uint64_t
+scan_blocks_with(ScanState &state, const char *data, std::size_t size, Classify classify,
+                 NulMask nul_mask, ClassifyWhole classify_whole) {
     Cursor cursor{static_cast<std::uint64_t>(state.chunk_bytes), state.after_space, state.past_nul};
     const auto *block = reinterpret_cast<const unsigned char *>(data);
     const auto *last_full = block + (size - size % 64);
@@ -122,14 +127,15 @@ template <bool nul_mask_is_free, class Classify, class NulMask>
         const std::size_t nul_run = leading_nul_blocks(block, end) & ~std::size_t{1};
         words += count_nul_run(cursor, 64 * nul_run);
         block += 64 * nul_run;
-        if constexpr (!nul_mask_is_free) {
+        if constexpr (!binary_stretches) {
             scan_pairs<false>(cursor, block, end, words, classify, nul_mask);
         } else {
             // Binary input holds a NUL in about one block of five, and the test for one then
             // costs more than the NUL path; text has none, and there the test is free. So
             // each stretch is scanned the way the one before it calls for.
             const unsigned blocks_with_nul =
-                mixed ? scan_pairs<true>(cursor, block, end, words, classify, nul_mask)
+                mixed ? scan_pairs<true>(cursor, block, end, words, classify_whole,
+                                         NulMaskFromClassify::mask)
                       : scan_pairs<false>(cursor, block, end, words, classify, nul_mask);
             mixed = blocks_with_nul > 4 && blocks_with_nul < 60;
         }
@@ -156,7 +162,7 @@ template <class Classify, class NulMask>
 [[gnu::always_inline]] inline std::uint64_t scan_blocks(ScanState &state, const char *data,
                                                         std::size_t size, Classify classify,
                                                         NulMask nul_mask) {
-    return scan_blocks_with<false>(state, data, size, classify, nul_mask);
+    return scan_blocks_with<false>(state, data, size, classify, nul_mask, classify);
 }
 
 // The mask goes on as a plain function, like the other kernels' NUL masks, so that the
@@ -165,7 +171,17 @@ template <class Classify>
 [[gnu::always_inline]] inline std::uint64_t scan_blocks(ScanState &state, const char *data,
                                                         std::size_t size, Classify classify,
                                                         NulMaskFromClassify) {
-    return scan_blocks_with<true>(state, data, size, classify, NulMaskFromClassify::mask);
+    return scan_blocks_with<true>(state, data, size, classify, NulMaskFromClassify::mask, classify);
+}
+
+// For a kernel whose whole NUL mask costs more than a witness on text, but less than the
+// test for a NUL on binary input: classify_whole, like classify but with the whole NUL
+// mask, scans the binary stretches.
+template <class Classify, class NulMask, class ClassifyWhole>
+[[gnu::always_inline]] inline std::uint64_t
+scan_blocks(ScanState &state, const char *data, std::size_t size, Classify classify,
+            NulMask nul_mask, ClassifyWhole classify_whole) {
+    return scan_blocks_with<true>(state, data, size, classify, nul_mask, classify_whole);
 }
 
 } // namespace

@@ -81,17 +81,11 @@ template <bool always_nul_path, class NulMask>
         // Counted here, where text never comes, so that text pays nothing for it.
         blocks_with_nul += m.nul != 0;
         const std::uint64_t nul = nul_mask();
-        // A block of NULs alone needs none of that: its chunk starts are its word starts.
-        if (nul == valid) {
-            word_starts = starts & valid;
-            past_nul = 1;
-        } else {
-            const std::uint64_t inside = ~starts;
-            const std::uint64_t seeds = (nul | following(nul, cursor.past_nul)) & inside;
-            const std::uint64_t past_nul_bytes = (inside & ~(inside + seeds)) | seeds;
-            word_starts &= ~past_nul_bytes;
-            past_nul = ((past_nul_bytes | nul) >> (n - 1)) & 1;
-        }
+        const std::uint64_t inside = ~starts;
+        const std::uint64_t seeds = (nul | following(nul, cursor.past_nul)) & inside;
+        const std::uint64_t past_nul_bytes = (inside & ~(inside + seeds)) | seeds;
+        word_starts &= ~past_nul_bytes;
+        past_nul = ((past_nul_bytes | nul) >> (n - 1)) & 1;
     }
 
     cursor.chunk_bytes = chunk_bytes;

@@ -21,8 +21,8 @@ inline int leading_zeros(std::uint64_t x) {
     return __builtin_clzll(x);
 }
 
-// At the x86-64 baseline g++ calls libgcc's __popcountdi2 here; inlining the same sequence
-// did not pay (HACKING.md, tuning notes).
+// At the x86-64 baseline g++ calls libgcc's __popcountdi2 here; HACKING.md's tuning notes
+// say what inlining the same sequence measured.
 inline unsigned popcount(std::uint64_t x) {
     return static_cast<unsigned>(__builtin_popcountll(x));
 }

@@ -3,7 +3,7 @@
 // counted without a scan.
 
 #include "block_step.h"
-#include "chunk_size.h"
+#include "nul_run.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -27,15 +27,13 @@ inline std::size_t leading_nul_blocks(const unsigned char *block, const unsigned
     return static_cast<std::size_t>(at - block) / 64;
 }
 
-// Counts bytes of NULs alone, without a newline, so without a scan: each chunk that opens
-// among them opens with a NUL, which counts one, and nothing else counts.
+// Counts bytes of NULs alone, without a newline, so without a scan, as a hole of a file is
+// counted (nul_run.h).
 inline std::uint64_t count_nul_run(Cursor &cursor, std::size_t bytes) {
-    if (bytes == 0)
-        return 0;
-    const std::size_t phase = cursor.chunk_bytes % max_chunk_bytes;
-    const std::size_t first_start = (max_chunk_bytes - phase) % max_chunk_bytes;
-    cursor = {(phase + bytes) % max_chunk_bytes, 0, 1};
-    return first_start < bytes ? (bytes - 1 - first_start) / max_chunk_bytes + 1 : 0;
+    const NulRunCount run =
+        count_nul_run_words({cursor.chunk_bytes, cursor.after_space, cursor.past_nul}, bytes);
+    cursor = {run.after.chunk_bytes, run.after.after_space, run.after.past_nul};
+    return run.words;
 }
 
 } // namespace

@@ -2,11 +2,16 @@
 // build asks the processor first.
 #include "kernel_entry_points.h"
 #include "target_region.h"
+#include "x86_features.h"
 
 #include <immintrin.h>
 
 bool sse2_runs_here() {
-    return __builtin_cpu_supports("sse2");
+#if defined(__SSE2__)
+    return true;
+#else
+    return x86_features().sse2;
+#endif
 }
 
 PALABRAS_TARGET_REGION_BEGIN("sse2")

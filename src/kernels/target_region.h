@@ -1,7 +1,8 @@
 #pragma once
 // Opens and closes a region of code compiled for an instruction set beyond the build's
 // baseline, with either compiler. A kernel opens its region before it includes the shared
-// loop, so that the loop is compiled for that instruction set by construction.
+// loop, so that the loop is compiled for that instruction set by construction, and after
+// every standard header, whose inline functions would otherwise be compiled for it too.
 
 #define PALABRAS_PRAGMA(text) _Pragma(#text)
 

@@ -1,11 +1,13 @@
 // libFuzzer target: every kernel, fed the bytes whole and in pieces, must give the total
 // of the line-by-line reference; so must the mapped input path, over a file in memory
-// counted by one-page windows from an offset the input chooses.
+// counted by one-page windows from an offset the input chooses, with holes punched where
+// the input says.
 #include "chunk_reference.h"
 #include "input.h"
 #include "kernel_lists.h"
 #include "scan_in_pieces.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -32,20 +34,32 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     return 0;
 }
 
-// Counts input from offset by mapped windows of a page; aborts on a total other than the
-// reference's, or an offset not left at the end.
-static void check_mapped(const std::string &input, std::size_t offset) {
+// Counts input from offset by mapped windows of a page, with a hole punched over the bytes
+// [hole_at, hole_end) and a hole of tail bytes after them; aborts on a total other than the
+// reference's over the bytes with those NULs, or an offset not left at the end.
+static void check_mapped(std::string input, std::size_t offset, std::size_t hole_at,
+                         std::size_t hole_end, std::size_t tail) {
+    const off_t size = static_cast<off_t>(input.size() + tail);
     if (ftruncate(memory_file, 0) != 0 ||
         pwrite(memory_file, input.data(), input.size(), 0) != static_cast<ssize_t>(input.size()) ||
+        ftruncate(memory_file, size) != 0 ||
+        (hole_end > hole_at &&
+         fallocate(memory_file, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE,
+                   static_cast<off_t>(hole_at), static_cast<off_t>(hole_end - hole_at)) != 0) ||
         lseek(memory_file, static_cast<off_t>(offset), SEEK_SET) < 0)
         std::abort();
+    input.replace(hole_at, hole_end - hole_at, hole_end - hole_at, '\0');
+    input.append(tail, '\0');
     WordTally tally{&best_scan_kernel()};
     const int error = count_by_mapping(memory_file, tally, 1);
     const std::int64_t expected = reference_total(input.substr(offset));
     if (error != 0 || static_cast<std::int64_t>(tally.words) != expected ||
-        lseek(memory_file, 0, SEEK_CUR) != static_cast<off_t>(input.size())) {
-        std::fprintf(stderr, "mapped from %zu: reference %lld, counted %lld, error %d\n", offset,
-                     static_cast<long long>(expected), static_cast<long long>(tally.words), error);
+        lseek(memory_file, 0, SEEK_CUR) != size) {
+        std::fprintf(stderr,
+                     "mapped from %zu, hole [%zu, %zu), %zu more: reference %lld, counted %lld, "
+                     "error %d\n",
+                     offset, hole_at, hole_end, tail, static_cast<long long>(expected),
+                     static_cast<long long>(tally.words), error);
         std::abort();
     }
 }
@@ -78,7 +92,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             std::abort();
         }
     }
-    // The offset, from the same byte: page-aligned or not, and sometimes the end.
-    check_mapped(input, input.empty() ? 0 : cut_seed * 37u % (input.size() + 1));
+    // The offset and the holes, from the same byte: page-aligned or not, the offset sometimes
+    // the end, the hole over whole pages where it covers them, and sometimes three pages
+    // more of hole at the end.
+    const std::size_t offset = cut_seed * 37u % (input.size() + 1);
+    const std::size_t hole_at = (cut_seed * 613u + input.size() / 3) % (input.size() + 1);
+    const std::size_t hole_end = hole_at + cut_seed * 1499u % (input.size() - hole_at + 1);
+    check_mapped(input, offset, hole_at, hole_end, cut_seed % 4 == 0 ? 3 * 4096 : 0);
     return 0;
 }
