@@ -12,7 +12,8 @@ endif()
 string(REGEX MATCHALL "Shared library: \\[[^]]+\\]" needed "${elf}")
 foreach(library IN LISTS needed)
   # The program links its C++ runtime statically; anything else here needs more than libc6.
-  if(NOT library MATCHES "\\[(libc\\.so\\.6|libm\\.so\\.6|ld-[^]]+|ld64\\.so\\.[0-9]+)\\]$")
+  # The dynamic loader is ld-linux-*.so, ld64.so or, on MIPS, ld.so.1: all of libc6.
+  if(NOT library MATCHES "\\[(libc\\.so\\.6|libm\\.so\\.6|ld-[^]]+|ld\\.so\\.[0-9]+|ld64\\.so\\.[0-9]+)\\]$")
     message(FATAL_ERROR "${palabras_binary} needs ${library}, which is not from libc6")
   endif()
 endforeach()

@@ -101,22 +101,10 @@ set(CPACK_SOURCE_IGNORE_FILES "^${source_dir_regex}/\\.git(/|$)" "^${source_dir_
 # CPack writes the patterns into its configuration unescaped, to be read again there.
 string(REPLACE "\\" "\\\\" CPACK_SOURCE_IGNORE_FILES "${CPACK_SOURCE_IGNORE_FILES}")
 # The package is for the architecture that the compiler targets, which in a cross or 32-bit
-# build is not the host's, that CPack would take from dpkg.
-foreach(arch_test IN ITEMS "amd64:defined(__x86_64__) && !defined(__ILP32__)"
-                           "i386:defined(__i386__)"
-                           "arm64:defined(__aarch64__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__"
-                           "s390x:defined(__s390x__)")
-  string(REGEX REPLACE ":.*" "" arch "${arch_test}")
-  string(REGEX REPLACE "^[^:]*:" "" test "${arch_test}")
-  check_cxx_source_compiles("
-#if !(${test})
-#error not ${arch}
-#endif
-int main() {}" PALABRAS_DEBIAN_ARCH_${arch})
-  if(PALABRAS_DEBIAN_ARCH_${arch})
-    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${arch})
-  endif()
-endforeach()
+# build is not the host's, that CPack would take from dpkg: the one CMakeLists.txt probed.
+if(palabras_debian_arch)
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${palabras_debian_arch})
+endif()
 
 # What cpack reads for each package it makes: the source tarball's file list, and for a
 # package of another architecture than the host's, its dependencies.

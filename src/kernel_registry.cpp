@@ -17,9 +17,16 @@ constexpr ScanKernel registry[] = {
 #ifdef PALABRAS_KERNEL_SSE2
     {"sse2", count_word_starts_sse2, sse2_runs_here},
 #endif
-// Only AArch64 builds it, so its place among the x86 ones does not matter.
+// Each of these is built for one architecture alone, so their places among the others do
+// not matter.
 #ifdef PALABRAS_KERNEL_NEON
     {"neon", count_word_starts_neon, neon_runs_here},
+#endif
+#ifdef PALABRAS_KERNEL_VSX
+    {"vsx", count_word_starts_vsx, vsx_runs_here},
+#endif
+#ifdef PALABRAS_KERNEL_ZVECTOR
+    {"zvector", count_word_starts_zvector, zvector_runs_here},
 #endif
     // Always built, and runs anywhere: the fallback.
     {"portable", count_word_starts_portable, portable_runs_here},

@@ -35,19 +35,27 @@ dpkg-deb -x "$deb" "$work/root"
 program=$work/root/usr/bin/palabras
 
 # The Debian name of the machine that the ELF header names: its class (byte 4), byte order
-# (byte 5) and machine number (bytes 18 and 19, in that order).
-read -r -a header <<<"$(od -An -tu1 -N20 -w20 "$program")"
+# (byte 5) and machine number (bytes 18 and 19, in that order); for 32-bit Arm, the float
+# ABI that its flags (bytes 36 to 39) name, which tells armhf from armel.
+read -r -a header <<<"$(od -An -tu1 -N40 -w40 "$program")"
 if [ "${header[5]}" = 1 ]; then
   machine=$((header[18] + 256 * header[19]))
+  flags=$((header[36] + 256 * header[37]))
 else
   machine=$((header[19] + 256 * header[18]))
+  flags=$((header[39] + 256 * header[38]))
 fi
-case "${header[4]}:$machine" in
-2:62) elf_arch=amd64 ;;
-1:3) elf_arch=i386 ;;
-2:183) elf_arch=arm64 ;;
-2:22) elf_arch=s390x ;;
-*) elf_arch="class ${header[4]}, machine $machine" ;;
+float_hard=$((flags & 0x400 ? 1 : 0))
+case "${header[4]}:${header[5]}:$machine" in
+2:1:62) elf_arch=amd64 ;;
+1:1:3) elf_arch=i386 ;;
+2:1:183) elf_arch=arm64 ;;
+2:2:22) elf_arch=s390x ;;
+1:1:40) elf_arch=$( ((float_hard)) && echo armhf || echo armel) ;;
+2:1:21) elf_arch=ppc64el ;;
+2:1:243) elf_arch=riscv64 ;;
+2:1:8) elf_arch=mips64el ;;
+*) elf_arch="class ${header[4]}, byte order ${header[5]}, machine $machine" ;;
 esac
 [ "$(field Architecture)" = "$elf_arch" ] ||
   { echo "Architecture: $(field Architecture), the binary: $elf_arch"; exit 1; }

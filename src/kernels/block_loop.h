@@ -11,7 +11,7 @@
 //   after every standard header (the loop's are among those kernel_entry_points.h brings):
 //   a standard header first seen inside it would be compiled for the instruction set, and
 //   its inline functions could then be kept for callers on any processor. A kernel for a
-//   baseline instruction set (portable, NEON) opens no region.
+//   baseline instruction set (portable, NEON on AArch64, VSX) opens no region.
 // - In an anonymous namespace, defines classify(const unsigned char *block) -> ByteMasks,
 //   reading exactly 64 bytes: bit i of space and of newline for byte i; in nul, either the
 //   whole NUL mask or a witness, nonzero exactly when the block holds a NUL.

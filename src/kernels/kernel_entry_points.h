@@ -23,3 +23,9 @@ bool avx512_runs_here();
 
 std::uint64_t count_word_starts_neon(ScanState &state, const char *data, std::size_t size);
 bool neon_runs_here();
+
+std::uint64_t count_word_starts_vsx(ScanState &state, const char *data, std::size_t size);
+bool vsx_runs_here();
+
+std::uint64_t count_word_starts_zvector(ScanState &state, const char *data, std::size_t size);
+bool zvector_runs_here();

@@ -1,12 +1,30 @@
 // The NEON kernel: 16 bytes a compare. Advanced SIMD is part of every AArch64 processor,
-// so it needs no target region and no question to the processor.
+// so there it needs no target region and no question to the processor. On 32-bit Arm
+// (ARMv7) NEON is optional: the kernel asks the operating system, and its code is
+// compiled for NEON in a target region, so that the rest of the program is not.
 #include "kernel_entry_points.h"
+#include "target_region.h"
 
 #include <arm_neon.h>
+
+#if defined(__aarch64__)
 
 bool neon_runs_here() {
     return true;
 }
+
+#else
+
+#include <asm/hwcap.h>
+#include <sys/auxv.h>
+
+bool neon_runs_here() {
+    return (getauxval(AT_HWCAP) & HWCAP_NEON) != 0;
+}
+
+PALABRAS_TARGET_REGION_BEGIN("fpu=neon")
+
+#endif
 
 #include "block_loop.h"
 
@@ -20,6 +38,27 @@ Block load_block(const unsigned char *block) {
     return {{vld1q_u8(block), vld1q_u8(block + 16), vld1q_u8(block + 32), vld1q_u8(block + 48)}};
 }
 
+// The sums of adjacent bytes: those of first in the low half, those of second in the high.
+uint8x16_t add_pairs(uint8x16_t first, uint8x16_t second) {
+#if defined(__aarch64__)
+    return vpaddq_u8(first, second);
+#else
+    return vcombine_u8(vpadd_u8(vget_low_u8(first), vget_high_u8(first)),
+                       vpadd_u8(vget_low_u8(second), vget_high_u8(second)));
+#endif
+}
+
+std::uint8_t smallest_byte(uint8x16_t bytes) {
+#if defined(__aarch64__)
+    return vminvq_u8(bytes);
+#else
+    uint8x8_t smallest = vmin_u8(vget_low_u8(bytes), vget_high_u8(bytes));
+    for (int round = 0; round < 3; round++)
+        smallest = vpmin_u8(smallest, smallest);
+    return vget_lane_u8(smallest, 0);
+#endif
+}
+
 // NEON has no movemask. Each byte of a compare keeps the one bit of its place among eight,
 // and pairwise adds sum each eight bytes into one: two rounds leave, for the 64 bytes, 16
 // bytes of four bits each, in order.
@@ -28,14 +67,14 @@ uint8x16_t half_gathered(const Block &b, uint8x16_t match) {
     uint8x16_t m[4];
     for (int i = 0; i < 4; i++)
         m[i] = vandq_u8(vceqq_u8(b.part[i], match), place);
-    return vpaddq_u8(vpaddq_u8(m[0], m[1]), vpaddq_u8(m[2], m[3]));
+    return add_pairs(add_pairs(m[0], m[1]), add_pairs(m[2], m[3]));
 }
 
 // The last round of adds gathers two masks at once: the first in the low half, the second
 // in the high one. The lanes are in memory order only on a little-endian machine, which is
 // the only kind the build gives this kernel.
 uint64x2_t gather_two(uint8x16_t first, uint8x16_t second) {
-    return vreinterpretq_u64_u8(vpaddq_u8(first, second));
+    return vreinterpretq_u64_u8(add_pairs(first, second));
 }
 
 ByteMasks classify_neon(const unsigned char *block) {
@@ -46,7 +85,7 @@ ByteMasks classify_neon(const unsigned char *block) {
     const uint8x16_t smallest =
         vminq_u8(vminq_u8(b.part[0], b.part[1]), vminq_u8(b.part[2], b.part[3]));
     return {vgetq_lane_u64(masks, 0), vgetq_lane_u64(masks, 1),
-            static_cast<std::uint64_t>(vminvq_u8(smallest) == 0)};
+            static_cast<std::uint64_t>(smallest_byte(smallest) == 0)};
 }
 
 std::uint64_t nul_mask_neon(const unsigned char *block, ByteMasks) {
@@ -59,3 +98,7 @@ std::uint64_t nul_mask_neon(const unsigned char *block, ByteMasks) {
 std::uint64_t count_word_starts_neon(ScanState &state, const char *data, std::size_t size) {
     return scan_blocks(state, data, size, classify_neon, nul_mask_neon);
 }
+
+#if !defined(__aarch64__)
+PALABRAS_TARGET_REGION_END()
+#endif
