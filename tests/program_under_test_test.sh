@@ -11,7 +11,10 @@ touch "$work/spawned"
 echo 'El total de palabras es: 3'
 STAND_IN
 chmod +x "$work/stand_in"
-if PALABRAS_UNDER_TEST=$work/stand_in "$suite" --gtest_brief=1 >"$work/log" 2>&1; then
+# The tests of the program's output on inputs of every kind: the rest of the suite spawns it
+# the same way, and some of it waits on what a real count does before it gives up.
+if PALABRAS_UNDER_TEST=$work/stand_in "$suite" --gtest_brief=1 \
+  --gtest_filter='Table/*:Differential.*:Stream.*' >"$work/log" 2>&1; then
   echo "the suite passed with a program that always prints the same line"
   exit 1
 fi
