@@ -87,16 +87,16 @@ struct NulMaskFromClassify {
 constexpr NulMaskFromClassify nul_mask_from_classify{};
 
 // How far the look-ahead reads ahead of the scan, and so the length of the runs of blocks
-// it clears: near enough that the processor has fetched the bytes already. At 4 KiB the
-// loads missed the caches and stalled the scan: 8% slower from memory, though 22% faster on
-// prose within the cache; at 512 bytes, 12% faster from memory.
+// it clears: near enough that the processor has fetched the bytes already. 4 KiB ahead, the
+// loads missed the caches and the scan waited for them: prose from memory took 1.08 times
+// as long, though within the cache 0.82 times; 512 bytes ahead, 0.89 times from memory.
 constexpr std::size_t look_ahead_bytes = 512;
 
 // Asks for the bytes 2 KiB ahead of a pair of blocks of a binary stretch. There the step's
 // carried values take longer through each block than in text, the processor runs less far
-// ahead, and reading from memory the scan waited for the bytes: 10% faster from memory with
+// ahead, and reading from memory the scan waited for the bytes: 0.89 times as long with
 // this, the same within the cache. The address may lie past the piece: a prefetch does not
-// fault, and the pointer is never formed.
+// fault, and no pointer past the piece is formed.
 inline void fetch_ahead(const unsigned char *block) {
     const auto at = reinterpret_cast<std::uintptr_t>(block) + 2048;
     __builtin_prefetch(reinterpret_cast<const void *>(at));
