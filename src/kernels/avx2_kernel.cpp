@@ -16,6 +16,8 @@ bool avx2_runs_here() {
 // has them all.
 PALABRAS_TARGET_REGION_BEGIN("avx2,bmi,bmi2,lzcnt,popcnt")
 
+// popcnt is in the region, so the loop may count bits with it.
+#define PALABRAS_POPCOUNT_INSTRUCTION
 #include "block_loop.h"
 
 namespace {

@@ -17,6 +17,8 @@ bool avx512_runs_here() {
 // only after the processor and the operating system said yes.
 PALABRAS_TARGET_REGION_BEGIN("avx512f,avx512bw,bmi,bmi2,lzcnt,popcnt")
 
+// popcnt is in the region, so the loop may count bits with it.
+#define PALABRAS_POPCOUNT_INSTRUCTION
 #include "block_loop.h"
 
 namespace {
