@@ -1,6 +1,7 @@
 // The loop's step over one block, and its count of a run of NULs, on their own: included as
 // a kernel includes them and held to a byte-by-byte model on random blocks, cursors and
-// lengths, with the NUL mask from classify or a witness, tested for or not.
+// lengths, with the NUL mask from classify or a witness, tested for or not, and without the
+// NUL path on blocks known to hold none.
 #include "case_names.h"
 #include "kernels/block_loop.h"
 
@@ -63,7 +64,7 @@ void random_block(std::mt19937_64 &rng, unsigned char (&block)[64]) {
 enum class NulMode { witness, from_classify };
 
 // count_block from the cursor, with the block's masks as a kernel of the mode gives them.
-template <bool always_nul_path>
+template <NulPath nul_path>
 unsigned step(Cursor &cursor, const unsigned char *bytes, int n, NulMode mode) {
     const std::uint64_t nul = mask_of(bytes, n, '\0');
     // A witness says only whether there is a NUL, not where.
@@ -71,13 +72,13 @@ unsigned step(Cursor &cursor, const unsigned char *bytes, int n, NulMode mode) {
     const ByteMasks m{mask_of(bytes, n, ' '), mask_of(bytes, n, '\n'),
                       mode == NulMode::witness ? witness : nul};
     unsigned blocks_with_nul = 0;
-    return count_block<always_nul_path>(
+    return count_block<nul_path>(
         cursor, m, n, [&] { return nul; }, blocks_with_nul);
 }
 
 struct StepMode {
     const char *name;
-    bool always_nul_path;
+    NulPath nul_path;
     NulMode nul_mode;
 };
 
@@ -93,10 +94,19 @@ TEST_P(BlockStep, MatchesTheByteByByteModel) {
         // Any length below the limit is a cursor the loop may carry, reduced or not.
         const int carried = static_cast<int>(rng() % carried_limit);
         Cursor cursor{static_cast<std::uint64_t>(carried), rng() % 2, rng() % 2};
+        // Without the NUL path only what the loop gives it: no NUL, nor a chunk past one.
+        if (mode.nul_path == NulPath::never) {
+            for (unsigned char &byte : block)
+                byte = byte == '\0' ? 'a' : byte;
+            cursor.past_nul = 0;
+        }
         ModelCursor model{carried % max_chunk_bytes, cursor.after_space != 0, cursor.past_nul != 0};
         const std::uint64_t expected = model_step(model, block, n);
-        const unsigned words = mode.always_nul_path ? step<true>(cursor, block, n, mode.nul_mode)
-                                                    : step<false>(cursor, block, n, mode.nul_mode);
+        const unsigned words = mode.nul_path == NulPath::always
+                                   ? step<NulPath::always>(cursor, block, n, mode.nul_mode)
+                               : mode.nul_path == NulPath::tested
+                                   ? step<NulPath::tested>(cursor, block, n, mode.nul_mode)
+                                   : step<NulPath::never>(cursor, block, n, mode.nul_mode);
         const std::string where = "round " + std::to_string(round) + ", " + std::to_string(n) +
                                   " bytes after " + std::to_string(carried);
         ASSERT_EQ(words, expected) << where;
@@ -109,10 +119,11 @@ TEST_P(BlockStep, MatchesTheByteByByteModel) {
 }
 
 const StepMode step_modes[] = {
-    {"witness_tested", false, NulMode::witness},
-    {"witness_always", true, NulMode::witness},
-    {"mask_from_classify_tested", false, NulMode::from_classify},
-    {"mask_from_classify_always", true, NulMode::from_classify},
+    {"witness_tested", NulPath::tested, NulMode::witness},
+    {"witness_always", NulPath::always, NulMode::witness},
+    {"mask_from_classify_tested", NulPath::tested, NulMode::from_classify},
+    {"mask_from_classify_always", NulPath::always, NulMode::from_classify},
+    {"known_free_of_nuls", NulPath::never, NulMode::from_classify},
 };
 
 INSTANTIATE_TEST_SUITE_P(Modes, BlockStep, testing::ValuesIn(step_modes), CaseName());

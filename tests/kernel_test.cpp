@@ -236,4 +236,24 @@ TEST_P(Kernel, CountsNulsInBinaryStretches) {
     }
 }
 
+// A kernel may look for NULs ahead of its scan, a run of bytes at a time, and scan a run it
+// found free of them without the test: a NUL at every offset across the edges of such runs
+// and of the 4 KiB stretches, in lines whose words after it must not count, and behind
+// blocks of NULs alone that move the runs off the stretches' edges.
+TEST_P(Kernel, CountsANulFoundAhead) {
+    std::string text;
+    for (std::size_t line = 0; text.size() < 10 * 1024; line++)
+        text += std::string("ab cd ef gh ij kl mn op qr st uv wx yz", 8 + line * 7 % 31) + "\n";
+    for (std::size_t nuls_before : {0, 128, 640}) {
+        for (std::size_t edge : {512, 1024, 4096, 4608, 8192}) {
+            for (std::size_t at = edge - 130; at < edge + 130; at++) {
+                std::string input = std::string(nuls_before, '\0') + text;
+                input[nuls_before + at] = '\0';
+                expect_reference(input, "NUL at " + std::to_string(at) + " of text after " +
+                                            std::to_string(nuls_before) + " NULs");
+            }
+        }
+    }
+}
+
 } // namespace

@@ -16,6 +16,8 @@ bool avx2_runs_here() {
 // has them all.
 PALABRAS_TARGET_REGION_BEGIN("avx2,bmi,bmi2,lzcnt,popcnt")
 
+// popcnt is in the region, so the loop may count bits with it.
+#define PALABRAS_POPCOUNT_INSTRUCTION
 #include "block_loop.h"
 
 namespace {
@@ -64,10 +66,25 @@ ByteMasks classify_avx2_whole(const unsigned char *block) {
             match_bits(_mm256_cmpeq_epi8(lo, zero), _mm256_cmpeq_epi8(hi, zero))};
 }
 
+// The smallest byte of the blocks taken, in each of 32 lanes: 0 in one when a block held a
+// NUL.
+struct NulAheadAvx2 {
+    __m256i smallest;
+    NulAheadAvx2() : smallest(_mm256_set1_epi8(-1)) {}
+    void take(const unsigned char *block) {
+        smallest = _mm256_min_epu8(smallest, _mm256_min_epu8(load_low(block), load_high(block)));
+    }
+    bool holds_nul() const {
+        return _mm256_movemask_epi8(_mm256_cmpeq_epi8(smallest, _mm256_setzero_si256())) != 0;
+    }
+};
+
 } // namespace
 
-std::uint64_t count_word_starts_avx2(ScanState &state, const char *data, std::size_t size) {
-    return scan_blocks(state, data, size, classify_avx2, nul_mask_avx2, classify_avx2_whole);
+[[gnu::flatten]] std::uint64_t count_word_starts_avx2(ScanState &state, const char *data,
+                                                      std::size_t size) {
+    return scan_blocks<NulAheadAvx2>(state, data, size, classify_avx2, nul_mask_avx2,
+                                     classify_avx2_whole);
 }
 
 PALABRAS_TARGET_REGION_END()

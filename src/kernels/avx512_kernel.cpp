@@ -17,6 +17,8 @@ bool avx512_runs_here() {
 // only after the processor and the operating system said yes.
 PALABRAS_TARGET_REGION_BEGIN("avx512f,avx512bw,bmi,bmi2,lzcnt,popcnt")
 
+// popcnt is in the region, so the loop may count bits with it.
+#define PALABRAS_POPCOUNT_INSTRUCTION
 #include "block_loop.h"
 
 namespace {
@@ -28,10 +30,21 @@ ByteMasks classify_avx512(const unsigned char *block) {
             _mm512_cmpeq_epi8_mask(v, _mm512_setzero_si512())};
 }
 
+// The smallest byte of the blocks taken: 0 when one of them held a NUL.
+struct NulAheadAvx512 {
+    __m512i smallest;
+    NulAheadAvx512() : smallest(_mm512_set1_epi8(-1)) {}
+    void take(const unsigned char *block) {
+        smallest = _mm512_min_epu8(smallest, _mm512_loadu_si512(block));
+    }
+    bool holds_nul() const { return _mm512_test_epi8_mask(smallest, smallest) != ~0ull; }
+};
+
 } // namespace
 
-std::uint64_t count_word_starts_avx512(ScanState &state, const char *data, std::size_t size) {
-    return scan_blocks(state, data, size, classify_avx512, nul_mask_from_classify);
+[[gnu::flatten]] std::uint64_t count_word_starts_avx512(ScanState &state, const char *data,
+                                                        std::size_t size) {
+    return scan_blocks<NulAheadAvx512>(state, data, size, classify_avx512, nul_mask_from_classify);
 }
 
 PALABRAS_TARGET_REGION_END()

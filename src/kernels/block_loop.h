@@ -24,6 +24,14 @@
 // - Its entry point returns scan_blocks(state, data, size, classify, nul_mask). A kernel
 //   with a witness may add a classify_whole that makes the whole NUL mask, for binary
 //   stretches to skip the test for a NUL as well.
+// - It may also name a look-ahead, scan_blocks<NulAhead>(...): a type whose value, made
+//   empty, takes 64 bytes at a time (take(const unsigned char *block)) and then tells
+//   whether any of them was a NUL (holds_nul()). The loop folds the next stretch into it
+//   while it scans this one, and scans a stretch known to hold no NUL without any test for
+//   one. Where a NUL costs a vector minimum to look for, that is cheaper than the test in
+//   each block; where it costs as much as the witness (the portable kernel), a kernel names
+//   none. A kernel that names one also marks its entry point [[gnu::flatten]]: with the
+//   look-ahead's code, g++ 12 stopped inlining classify.
 //
 // Masks, bit i for byte i of the block. A chunk start is a byte that opens a chunk: the
 // byte after a newline, or the one after 49 bytes that no newline ended. A word start is a
@@ -78,29 +86,73 @@ struct NulMaskFromClassify {
 };
 constexpr NulMaskFromClassify nul_mask_from_classify{};
 
+// How far the look-ahead reads ahead of the scan, and so the length of the runs of blocks
+// it clears: near enough that the processor has fetched the bytes already. 4 KiB ahead, the
+// loads missed the caches and the scan waited for them: prose from memory took 1.08 times
+// as long, though within the cache 0.82 times; 512 bytes ahead, 0.89 times from memory.
+constexpr std::size_t look_ahead_bytes = 512;
+
+// Asks for the bytes 2 KiB ahead of a pair of blocks of a binary stretch. There the step's
+// carried values take longer through each block than in text, the processor runs less far
+// ahead, and reading from memory the scan waited for the bytes: 0.89 times as long with
+// this, the same within the cache. The address may lie past the piece: a prefetch does not
+// fault, and no pointer past the piece is formed.
+inline void fetch_ahead(const unsigned char *block) {
+    const auto at = reinterpret_cast<std::uintptr_t>(block) + 2048;
+    __builtin_prefetch(reinterpret_cast<const void *>(at));
+    __builtin_prefetch(reinterpret_cast<const void *>(at + 64));
+}
+
+// What a kernel that names no look-ahead gets: nothing is folded, and nothing is known.
+struct NoNulAhead {
+    void take(const unsigned char *) {}
+    bool holds_nul() const { return true; }
+};
+template <class NulAhead> constexpr bool looks_ahead = true;
+template <> constexpr bool looks_ahead<NoNulAhead> = false;
+
 // Scans the pairs of blocks from block to end, which is a whole number of pairs away, and
 // gives back how many of the blocks held a NUL. It moves the caller's block itself: with a
 // copy moved instead, both compilers lay the loop out otherwise, and binary input took up to
-// 5% longer (HACKING.md, tuning notes).
-template <bool always_nul_path, class Classify, class NulMask>
-[[gnu::always_inline]] inline unsigned scan_pairs(Cursor &cursor, const unsigned char *&block,
-                                                  const unsigned char *end, std::uint64_t &words,
-                                                  Classify classify, NulMask nul_mask) {
+// 5% longer (HACKING.md, tuning notes). Each block look_ahead_bytes further on goes into
+// ahead, which the caller makes sure lies in the piece when it looks ahead.
+template <NulPath nul_path, class Classify, class NulMask, class NulAhead>
+[[gnu::always_inline]] inline unsigned
+scan_pairs(Cursor &cursor, const unsigned char *&block, const unsigned char *end,
+           std::uint64_t &words, Classify classify, NulMask nul_mask, NulAhead &ahead) {
     unsigned blocks_with_nul = 0;
+    // A copy in a register: the bytes read could alias the caller's, so it would go back to
+    // memory after each block.
+    NulAhead folded = ahead;
     for (; block != end; block += 128) {
         const ByteMasks first = classify(block);
         const ByteMasks second = classify(block + 64);
-        words += count_block<always_nul_path>(
+        if constexpr (looks_ahead<NulAhead>) {
+            folded.take(block + look_ahead_bytes);
+            folded.take(block + look_ahead_bytes + 64);
+        }
+        if constexpr (nul_path == NulPath::always)
+            fetch_ahead(block);
+        words += count_block<nul_path>(
             cursor, first, 64, [&] { return nul_mask(block, first); }, blocks_with_nul);
-        words += count_block<always_nul_path>(
+        words += count_block<nul_path>(
             cursor, second, 64, [&] { return nul_mask(block + 64, second); }, blocks_with_nul);
     }
+    ahead = folded;
     return blocks_with_nul;
+}
+
+// Binary input holds a NUL in about one block of five, and the test for one then costs more
+// than the NUL path; text has none, and there the test is free. So each stretch is scanned
+// the way the one before it calls for.
+inline bool binary_stretch(unsigned blocks_with_nul) {
+    return blocks_with_nul > 4 && blocks_with_nul < 60;
 }
 
 // The walk over a piece: the odd block, stretches of 4 KiB, the tail. With binary_stretches,
 // binary stretches skip the test for a NUL, with classify_whole making the whole NUL mask.
-template <bool binary_stretches, class Classify, class NulMask, class ClassifyWhole>
+// With a look-ahead, text that it found without a NUL skips the test as well.
+template <bool binary_stretches, class NulAhead, class Classify, class NulMask, class ClassifyWhole>
 [[gnu::always_inline]] inline std::uint64_t
 scan_blocks_with(ScanState &state, const char *data, std::size_t size, Classify classify,
                  NulMask nul_mask, ClassifyWhole classify_whole) {
@@ -112,7 +164,7 @@ scan_blocks_with(ScanState &state, const char *data, std::size_t size, Classify 
     unsigned unused = 0;
     if ((size / 64) % 2 != 0) {
         const ByteMasks m = classify(block);
-        words += count_block<false>(
+        words += count_block<NulPath::tested>(
             cursor, m, 64, [&] { return nul_mask(block, m); }, unused);
         block += 64;
     }
@@ -120,24 +172,56 @@ scan_blocks_with(ScanState &state, const char *data, std::size_t size, Classify 
     // scan: a page of a disk image or a sparse file is one such run; elsewhere it costs a
     // look at one block.
     bool mixed = false;
+    bool nul_free = false; // the look-ahead found no NUL in the next look_ahead_bytes
+    NoNulAhead no_ahead;
     while (block != last_full) {
         const std::size_t left = static_cast<std::size_t>(last_full - block);
         const auto *end = block + (left < 4096 ? left : 4096);
-        // An even number, so that what is left is whole pairs.
-        const std::size_t nul_run = leading_nul_blocks(block, end) & ~std::size_t{1};
-        words += count_nul_run(cursor, 64 * nul_run);
-        block += 64 * nul_run;
+        if (!nul_free) {
+            // An even number, so that what is left is whole pairs.
+            const std::size_t nul_run = leading_nul_blocks(block, end) & ~std::size_t{1};
+            words += count_nul_run(cursor, 64 * nul_run);
+            block += 64 * nul_run;
+        }
+        if constexpr (looks_ahead<NulAhead>) {
+            if (!mixed) {
+                // Text, by runs of look_ahead_bytes, each scanned while the next is folded
+                // into the look-ahead when it lies in the piece; a run found free of NULs
+                // is scanned without the test, unless a NUL before it left its chunk dead.
+                unsigned blocks_with_nul = 0;
+                while (block != end) {
+                    const std::size_t rest = static_cast<std::size_t>(end - block);
+                    const auto *run_end =
+                        block + (rest < look_ahead_bytes ? rest : look_ahead_bytes);
+                    const bool fold =
+                        static_cast<std::size_t>(run_end - block) == look_ahead_bytes &&
+                        static_cast<std::size_t>(last_full - run_end) >= look_ahead_bytes;
+                    NulAhead ahead{};
+                    if (!fold)
+                        blocks_with_nul += scan_pairs<NulPath::tested>(
+                            cursor, block, run_end, words, classify, nul_mask, no_ahead);
+                    else if (nul_free && cursor.past_nul == 0)
+                        scan_pairs<NulPath::never>(cursor, block, run_end, words, classify,
+                                                   nul_mask, ahead);
+                    else
+                        blocks_with_nul += scan_pairs<NulPath::tested>(
+                            cursor, block, run_end, words, classify, nul_mask, ahead);
+                    nul_free = fold && !ahead.holds_nul();
+                }
+                mixed = binary_stretches && binary_stretch(blocks_with_nul);
+                continue;
+            }
+        }
+        nul_free = false;
         if constexpr (!binary_stretches) {
-            scan_pairs<false>(cursor, block, end, words, classify, nul_mask);
+            scan_pairs<NulPath::tested>(cursor, block, end, words, classify, nul_mask, no_ahead);
         } else {
-            // Binary input holds a NUL in about one block of five, and the test for one then
-            // costs more than the NUL path; text has none, and there the test is free. So
-            // each stretch is scanned the way the one before it calls for.
             const unsigned blocks_with_nul =
-                mixed ? scan_pairs<true>(cursor, block, end, words, classify_whole,
-                                         NulMaskFromClassify::mask)
-                      : scan_pairs<false>(cursor, block, end, words, classify, nul_mask);
-            mixed = blocks_with_nul > 4 && blocks_with_nul < 60;
+                mixed ? scan_pairs<NulPath::always>(cursor, block, end, words, classify_whole,
+                                                    NulMaskFromClassify::mask, no_ahead)
+                      : scan_pairs<NulPath::tested>(cursor, block, end, words, classify, nul_mask,
+                                                    no_ahead);
+            mixed = binary_stretch(blocks_with_nul);
         }
     }
     if (const int rest = static_cast<int>(size % 64); rest > 0) {
@@ -148,7 +232,7 @@ scan_blocks_with(ScanState &state, const char *data, std::size_t size, Classify 
         __builtin_memcpy(tail, block, static_cast<std::size_t>(rest));
         const ByteMasks m = classify(tail);
         const std::uint64_t valid = bits_through(rest - 1);
-        words += count_block<false>(
+        words += count_block<NulPath::tested>(
             cursor, {m.space & valid, m.newline & valid, 1}, rest,
             [&] { return nul_mask(tail, m) & valid; }, unused);
     }
@@ -158,30 +242,31 @@ scan_blocks_with(ScanState &state, const char *data, std::size_t size, Classify 
 }
 
 // The word starts in data[0, size), given state, which it moves past them.
-template <class Classify, class NulMask>
+template <class NulAhead = NoNulAhead, class Classify, class NulMask>
 [[gnu::always_inline]] inline std::uint64_t scan_blocks(ScanState &state, const char *data,
                                                         std::size_t size, Classify classify,
                                                         NulMask nul_mask) {
-    return scan_blocks_with<false>(state, data, size, classify, nul_mask, classify);
+    return scan_blocks_with<false, NulAhead>(state, data, size, classify, nul_mask, classify);
 }
 
 // The mask goes on as a plain function, like the other kernels' NUL masks, so that the
 // compilers inline it at the same stage as theirs.
-template <class Classify>
+template <class NulAhead = NoNulAhead, class Classify>
 [[gnu::always_inline]] inline std::uint64_t scan_blocks(ScanState &state, const char *data,
                                                         std::size_t size, Classify classify,
                                                         NulMaskFromClassify) {
-    return scan_blocks_with<true>(state, data, size, classify, NulMaskFromClassify::mask, classify);
+    return scan_blocks_with<true, NulAhead>(state, data, size, classify, NulMaskFromClassify::mask,
+                                            classify);
 }
 
 // For a kernel whose whole NUL mask costs more than a witness on text, but less than the
 // test for a NUL on binary input: classify_whole, like classify but with the whole NUL
 // mask, scans the binary stretches.
-template <class Classify, class NulMask, class ClassifyWhole>
+template <class NulAhead = NoNulAhead, class Classify, class NulMask, class ClassifyWhole>
 [[gnu::always_inline]] inline std::uint64_t
 scan_blocks(ScanState &state, const char *data, std::size_t size, Classify classify,
             NulMask nul_mask, ClassifyWhole classify_whole) {
-    return scan_blocks_with<true>(state, data, size, classify, nul_mask, classify_whole);
+    return scan_blocks_with<true, NulAhead>(state, data, size, classify, nul_mask, classify_whole);
 }
 
 } // namespace

@@ -27,10 +27,13 @@ struct Cursor {
     std::uint64_t past_nul;    // 1: the last byte lies at or past its chunk's first NUL
 };
 
+// Whether a block goes through the NUL path: when the test for a NUL says so, always, or
+// never, where the caller knows that the block holds no NUL and the cursor is not past one.
+enum class NulPath { tested, always, never };
+
 // Counts the word starts of one block of n bytes (1..64) whose masks have no bits at n and
 // above, and moves cursor past it. nul_mask() gives the block's NUL mask, likewise cut to n.
-// With always_nul_path the NUL path is taken without testing for a NUL first.
-template <bool always_nul_path, class NulMask>
+template <NulPath nul_path, class NulMask>
 [[gnu::always_inline]] inline unsigned count_block(Cursor &cursor, ByteMasks m, int n,
                                                    NulMask nul_mask, unsigned &blocks_with_nul) {
     // Only the loop makes cursors, and it keeps chunk_bytes in range; the compiler can
@@ -77,7 +80,8 @@ template <bool always_nul_path, class NulMask>
     // What is carried is whether the last byte is past a NUL: a chunk that ends with the
     // block leaves a start at the next one's byte 0, where that stops.
     std::uint64_t past_nul = 0;
-    if (always_nul_path || (m.nul | cursor.past_nul) != 0) {
+    if (nul_path == NulPath::always ||
+        (nul_path == NulPath::tested && (m.nul | cursor.past_nul) != 0)) {
         // Counted here, where text never comes, so that text pays nothing for it.
         blocks_with_nul += m.nul != 0;
         const std::uint64_t nul = nul_mask();
