@@ -26,12 +26,12 @@
 //   stretches to skip the test for a NUL as well.
 // - It may also name a look-ahead, scan_blocks<NulAhead>(...): a type whose value, made
 //   empty, takes 64 bytes at a time (take(const unsigned char *block)) and then tells
-//   whether any of them was a NUL (holds_nul()). The loop folds the next stretch into it
-//   while it scans this one, and scans a stretch known to hold no NUL without any test for
-//   one. Where a NUL costs a vector minimum to look for, that is cheaper than the test in
-//   each block; where it costs as much as the witness (the portable kernel), a kernel names
-//   none. A kernel that names one also marks its entry point [[gnu::flatten]]: with the
-//   look-ahead's code, g++ 12 stopped inlining classify.
+//   whether any of them was a NUL (holds_nul()). In text, the loop folds the next
+//   look_ahead_bytes into it while it scans the ones before, and scans bytes known to hold
+//   no NUL without any test for one. Where a NUL costs a vector minimum to look for, that
+//   is cheaper than the test in each block; where it costs as much as the witness (the
+//   portable kernel), a kernel names none. A kernel that names one also marks its entry
+//   point [[gnu::flatten]]: with the look-ahead's code, g++ 12 stopped inlining classify.
 //
 // Masks, bit i for byte i of the block. A chunk start is a byte that opens a chunk: the
 // byte after a newline, or the one after 49 bytes that no newline ended. A word start is a
