@@ -151,7 +151,10 @@ inline bool binary_stretch(unsigned blocks_with_nul) {
 
 // The walk over a piece: the odd block, stretches of 4 KiB, the tail. With binary_stretches,
 // binary stretches skip the test for a NUL, with classify_whole making the whole NUL mask.
-// With a look-ahead, text that it found without a NUL skips the test as well.
+// With a look-ahead, text that it found without a NUL skips the test as well; a binary
+// stretch goes without it, whatever the kernel, since it would find a NUL in every run (SSE2
+// on random bytes from a file, against no look-ahead at all: 1.01 times as long with it in
+// every stretch, 0.95 times with it in text alone).
 template <bool binary_stretches, class NulAhead, class Classify, class NulMask, class ClassifyWhole>
 [[gnu::always_inline]] inline std::uint64_t
 scan_blocks_with(ScanState &state, const char *data, std::size_t size, Classify classify,
@@ -208,13 +211,14 @@ scan_blocks_with(ScanState &state, const char *data, std::size_t size, Classify 
                             cursor, block, run_end, words, classify, nul_mask, ahead);
                     nul_free = fold && !ahead.holds_nul();
                 }
-                mixed = binary_stretches && binary_stretch(blocks_with_nul);
+                mixed = binary_stretch(blocks_with_nul);
                 continue;
             }
         }
         nul_free = false;
         if constexpr (!binary_stretches) {
-            scan_pairs<NulPath::tested>(cursor, block, end, words, classify, nul_mask, no_ahead);
+            mixed = binary_stretch(scan_pairs<NulPath::tested>(cursor, block, end, words, classify,
+                                                               nul_mask, no_ahead));
         } else {
             const unsigned blocks_with_nul =
                 mixed ? scan_pairs<NulPath::always>(cursor, block, end, words, classify_whole,
