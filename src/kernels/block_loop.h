@@ -111,12 +111,20 @@ struct NoNulAhead {
 template <class NulAhead> constexpr bool looks_ahead = true;
 template <> constexpr bool looks_ahead<NoNulAhead> = false;
 
+// When a pair's second block is classified: with the first, so that its loads and compares
+// overlap the first block's step, or just before its own step, which leaves fewer masks live
+// at once. Where six masks a pair sit in general registers (AVX2 with the whole NUL mask),
+// g++ 12 spills them the first way, and binary stretches took 0.96-0.98 times as long the
+// second; AVX-512's, from mask registers, 1.10 times (HACKING.md, tuning notes).
+enum class PairOrder { classified_together, classified_in_turn };
+
 // Scans the pairs of blocks from block to end, which is a whole number of pairs away, and
 // gives back how many of the blocks held a NUL. It moves the caller's block itself: with a
 // copy moved instead, both compilers lay the loop out otherwise, and binary input took up to
 // 5% longer (HACKING.md, tuning notes). Each block look_ahead_bytes further on goes into
 // ahead, which the caller makes sure lies in the piece when it looks ahead.
-template <NulPath nul_path, class Classify, class NulMask, class NulAhead>
+template <NulPath nul_path, PairOrder order = PairOrder::classified_together, class Classify,
+          class NulMask, class NulAhead>
 [[gnu::always_inline]] inline unsigned
 scan_pairs(Cursor &cursor, const unsigned char *&block, const unsigned char *end,
            std::uint64_t &words, Classify classify, NulMask nul_mask, NulAhead &ahead) {
@@ -126,7 +134,9 @@ scan_pairs(Cursor &cursor, const unsigned char *&block, const unsigned char *end
     NulAhead folded = ahead;
     for (; block != end; block += 128) {
         const ByteMasks first = classify(block);
-        const ByteMasks second = classify(block + 64);
+        ByteMasks second{};
+        if constexpr (order == PairOrder::classified_together)
+            second = classify(block + 64);
         if constexpr (looks_ahead<NulAhead>) {
             folded.take(block + look_ahead_bytes);
             folded.take(block + look_ahead_bytes + 64);
@@ -135,6 +145,8 @@ scan_pairs(Cursor &cursor, const unsigned char *&block, const unsigned char *end
             fetch_ahead(block);
         words += count_block<nul_path>(
             cursor, first, 64, [&] { return nul_mask(block, first); }, blocks_with_nul);
+        if constexpr (order == PairOrder::classified_in_turn)
+            second = classify(block + 64);
         words += count_block<nul_path>(
             cursor, second, 64, [&] { return nul_mask(block + 64, second); }, blocks_with_nul);
     }
@@ -155,7 +167,8 @@ inline bool binary_stretch(unsigned blocks_with_nul) {
 // stretch goes without it, whatever the kernel, since it would find a NUL in every run (SSE2
 // on random bytes from a file, against no look-ahead at all: 1.01 times as long with it in
 // every stretch, 0.95 times with it in text alone).
-template <bool binary_stretches, class NulAhead, class Classify, class NulMask, class ClassifyWhole>
+template <bool binary_stretches, PairOrder binary_order, class NulAhead, class Classify,
+          class NulMask, class ClassifyWhole>
 [[gnu::always_inline]] inline std::uint64_t
 scan_blocks_with(ScanState &state, const char *data, std::size_t size, Classify classify,
                  NulMask nul_mask, ClassifyWhole classify_whole) {
@@ -221,10 +234,12 @@ scan_blocks_with(ScanState &state, const char *data, std::size_t size, Classify 
                                                                nul_mask, no_ahead));
         } else {
             const unsigned blocks_with_nul =
-                mixed ? scan_pairs<NulPath::always>(cursor, block, end, words, classify_whole,
-                                                    NulMaskFromClassify::mask, no_ahead)
-                      : scan_pairs<NulPath::tested>(cursor, block, end, words, classify, nul_mask,
-                                                    no_ahead);
+                mixed
+                    ? scan_pairs<NulPath::always, binary_order>(cursor, block, end, words,
+                                                                classify_whole,
+                                                                NulMaskFromClassify::mask, no_ahead)
+                    : scan_pairs<NulPath::tested>(cursor, block, end, words, classify, nul_mask,
+                                                  no_ahead);
             mixed = binary_stretch(blocks_with_nul);
         }
     }
@@ -250,7 +265,8 @@ template <class NulAhead = NoNulAhead, class Classify, class NulMask>
 [[gnu::always_inline]] inline std::uint64_t scan_blocks(ScanState &state, const char *data,
                                                         std::size_t size, Classify classify,
                                                         NulMask nul_mask) {
-    return scan_blocks_with<false, NulAhead>(state, data, size, classify, nul_mask, classify);
+    return scan_blocks_with<false, PairOrder::classified_together, NulAhead>(
+        state, data, size, classify, nul_mask, classify);
 }
 
 // The mask goes on as a plain function, like the other kernels' NUL masks, so that the
@@ -259,18 +275,19 @@ template <class NulAhead = NoNulAhead, class Classify>
 [[gnu::always_inline]] inline std::uint64_t scan_blocks(ScanState &state, const char *data,
                                                         std::size_t size, Classify classify,
                                                         NulMaskFromClassify) {
-    return scan_blocks_with<true, NulAhead>(state, data, size, classify, NulMaskFromClassify::mask,
-                                            classify);
+    return scan_blocks_with<true, PairOrder::classified_together, NulAhead>(
+        state, data, size, classify, NulMaskFromClassify::mask, classify);
 }
 
 // For a kernel whose whole NUL mask costs more than a witness on text, but less than the
 // test for a NUL on binary input: classify_whole, like classify but with the whole NUL
-// mask, scans the binary stretches.
+// mask, scans the binary stretches, each block classified just before its step (PairOrder).
 template <class NulAhead = NoNulAhead, class Classify, class NulMask, class ClassifyWhole>
 [[gnu::always_inline]] inline std::uint64_t
 scan_blocks(ScanState &state, const char *data, std::size_t size, Classify classify,
             NulMask nul_mask, ClassifyWhole classify_whole) {
-    return scan_blocks_with<true, NulAhead>(state, data, size, classify, nul_mask, classify_whole);
+    return scan_blocks_with<true, PairOrder::classified_in_turn, NulAhead>(
+        state, data, size, classify, nul_mask, classify_whole);
 }
 
 } // namespace
