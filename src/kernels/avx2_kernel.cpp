@@ -83,8 +83,9 @@ struct NulAheadAvx2 {
 
 [[gnu::flatten]] std::uint64_t count_word_starts_avx2(ScanState &state, const char *data,
                                                       std::size_t size) {
-    return scan_blocks<NulAheadAvx2>(state, data, size, classify_avx2, nul_mask_avx2,
-                                     classify_avx2_whole);
+    // Each block classified just before its step: a pair's masks sit in general registers.
+    return scan_blocks<NulAheadAvx2, PairOrder::classified_in_turn>(
+        state, data, size, classify_avx2, nul_mask_avx2, classify_avx2_whole);
 }
 
 PALABRAS_TARGET_REGION_END()

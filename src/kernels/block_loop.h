@@ -32,6 +32,8 @@
 //   is cheaper than the test in each block; where it costs as much as the witness (the
 //   portable kernel), a kernel names none. A kernel that names one also marks its entry
 //   point [[gnu::flatten]]: with the look-ahead's code, g++ 12 stopped inlining classify.
+// - And it may name the order of a pair's blocks, scan_blocks<NulAhead, PairOrder>(...):
+//   the one that measures faster for it.
 //
 // Masks, bit i for byte i of the block. A chunk start is a byte that opens a chunk: the
 // byte after a newline, or the one after 49 bytes that no newline ended. A word start is a
@@ -111,12 +113,22 @@ struct NoNulAhead {
 template <class NulAhead> constexpr bool looks_ahead = true;
 template <> constexpr bool looks_ahead<NoNulAhead> = false;
 
+// When a pair's second block is classified, the kernel's choice: with the first, so that its
+// loads and compares overlap the first block's step, or just before its own step, which
+// leaves fewer masks live at once. Where masks gathered by movemask sit in general registers
+// (AVX2), g++ 12 spills them the first way: prose took 0.90 times
+// as long the second, binary bytes 0.95 times; AVX-512's masks, from mask registers, took
+// 1.04 and 1.10 times, and SSE2 and the portable kernel were no faster (HACKING.md, tuning
+// notes).
+enum class PairOrder { classified_together, classified_in_turn };
+
 // Scans the pairs of blocks from block to end, which is a whole number of pairs away, and
 // gives back how many of the blocks held a NUL. It moves the caller's block itself: with a
 // copy moved instead, both compilers lay the loop out otherwise, and binary input took up to
 // 5% longer (HACKING.md, tuning notes). Each block look_ahead_bytes further on goes into
 // ahead, which the caller makes sure lies in the piece when it looks ahead.
-template <NulPath nul_path, class Classify, class NulMask, class NulAhead>
+template <NulPath nul_path, PairOrder order = PairOrder::classified_together, class Classify,
+          class NulMask, class NulAhead>
 [[gnu::always_inline]] inline unsigned
 scan_pairs(Cursor &cursor, const unsigned char *&block, const unsigned char *end,
            std::uint64_t &words, Classify classify, NulMask nul_mask, NulAhead &ahead) {
@@ -126,7 +138,9 @@ scan_pairs(Cursor &cursor, const unsigned char *&block, const unsigned char *end
     NulAhead folded = ahead;
     for (; block != end; block += 128) {
         const ByteMasks first = classify(block);
-        const ByteMasks second = classify(block + 64);
+        ByteMasks second{};
+        if constexpr (order == PairOrder::classified_together)
+            second = classify(block + 64);
         if constexpr (looks_ahead<NulAhead>) {
             folded.take(block + look_ahead_bytes);
             folded.take(block + look_ahead_bytes + 64);
@@ -135,6 +149,8 @@ scan_pairs(Cursor &cursor, const unsigned char *&block, const unsigned char *end
             fetch_ahead(block);
         words += count_block<nul_path>(
             cursor, first, 64, [&] { return nul_mask(block, first); }, blocks_with_nul);
+        if constexpr (order == PairOrder::classified_in_turn)
+            second = classify(block + 64);
         words += count_block<nul_path>(
             cursor, second, 64, [&] { return nul_mask(block + 64, second); }, blocks_with_nul);
     }
@@ -151,8 +167,12 @@ inline bool binary_stretch(unsigned blocks_with_nul) {
 
 // The walk over a piece: the odd block, stretches of 4 KiB, the tail. With binary_stretches,
 // binary stretches skip the test for a NUL, with classify_whole making the whole NUL mask.
-// With a look-ahead, text that it found without a NUL skips the test as well.
-template <bool binary_stretches, class NulAhead, class Classify, class NulMask, class ClassifyWhole>
+// With a look-ahead, text that it found without a NUL skips the test as well; a binary
+// stretch goes without it, whatever the kernel, since it would find a NUL in every run (SSE2
+// on random bytes from a file, against no look-ahead at all: 1.01 times as long with it in
+// every stretch, 0.95 times with it in text alone).
+template <bool binary_stretches, PairOrder order, class NulAhead, class Classify, class NulMask,
+          class ClassifyWhole>
 [[gnu::always_inline]] inline std::uint64_t
 scan_blocks_with(ScanState &state, const char *data, std::size_t size, Classify classify,
                  NulMask nul_mask, ClassifyWhole classify_whole) {
@@ -198,29 +218,31 @@ scan_blocks_with(ScanState &state, const char *data, std::size_t size, Classify 
                         static_cast<std::size_t>(last_full - run_end) >= look_ahead_bytes;
                     NulAhead ahead{};
                     if (!fold)
-                        blocks_with_nul += scan_pairs<NulPath::tested>(
+                        blocks_with_nul += scan_pairs<NulPath::tested, order>(
                             cursor, block, run_end, words, classify, nul_mask, no_ahead);
                     else if (nul_free && cursor.past_nul == 0)
-                        scan_pairs<NulPath::never>(cursor, block, run_end, words, classify,
-                                                   nul_mask, ahead);
+                        scan_pairs<NulPath::never, order>(cursor, block, run_end, words, classify,
+                                                          nul_mask, ahead);
                     else
-                        blocks_with_nul += scan_pairs<NulPath::tested>(
+                        blocks_with_nul += scan_pairs<NulPath::tested, order>(
                             cursor, block, run_end, words, classify, nul_mask, ahead);
                     nul_free = fold && !ahead.holds_nul();
                 }
-                mixed = binary_stretches && binary_stretch(blocks_with_nul);
+                mixed = binary_stretch(blocks_with_nul);
                 continue;
             }
         }
         nul_free = false;
         if constexpr (!binary_stretches) {
-            scan_pairs<NulPath::tested>(cursor, block, end, words, classify, nul_mask, no_ahead);
+            mixed = binary_stretch(scan_pairs<NulPath::tested, order>(
+                cursor, block, end, words, classify, nul_mask, no_ahead));
         } else {
             const unsigned blocks_with_nul =
-                mixed ? scan_pairs<NulPath::always>(cursor, block, end, words, classify_whole,
-                                                    NulMaskFromClassify::mask, no_ahead)
-                      : scan_pairs<NulPath::tested>(cursor, block, end, words, classify, nul_mask,
-                                                    no_ahead);
+                mixed
+                    ? scan_pairs<NulPath::always, order>(cursor, block, end, words, classify_whole,
+                                                         NulMaskFromClassify::mask, no_ahead)
+                    : scan_pairs<NulPath::tested, order>(cursor, block, end, words, classify,
+                                                         nul_mask, no_ahead);
             mixed = binary_stretch(blocks_with_nul);
         }
     }
@@ -242,31 +264,36 @@ scan_blocks_with(ScanState &state, const char *data, std::size_t size, Classify 
 }
 
 // The word starts in data[0, size), given state, which it moves past them.
-template <class NulAhead = NoNulAhead, class Classify, class NulMask>
+template <class NulAhead = NoNulAhead, PairOrder order = PairOrder::classified_together,
+          class Classify, class NulMask>
 [[gnu::always_inline]] inline std::uint64_t scan_blocks(ScanState &state, const char *data,
                                                         std::size_t size, Classify classify,
                                                         NulMask nul_mask) {
-    return scan_blocks_with<false, NulAhead>(state, data, size, classify, nul_mask, classify);
+    return scan_blocks_with<false, order, NulAhead>(state, data, size, classify, nul_mask,
+                                                    classify);
 }
 
 // The mask goes on as a plain function, like the other kernels' NUL masks, so that the
 // compilers inline it at the same stage as theirs.
-template <class NulAhead = NoNulAhead, class Classify>
+template <class NulAhead = NoNulAhead, PairOrder order = PairOrder::classified_together,
+          class Classify>
 [[gnu::always_inline]] inline std::uint64_t scan_blocks(ScanState &state, const char *data,
                                                         std::size_t size, Classify classify,
                                                         NulMaskFromClassify) {
-    return scan_blocks_with<true, NulAhead>(state, data, size, classify, NulMaskFromClassify::mask,
-                                            classify);
+    return scan_blocks_with<true, order, NulAhead>(state, data, size, classify,
+                                                   NulMaskFromClassify::mask, classify);
 }
 
 // For a kernel whose whole NUL mask costs more than a witness on text, but less than the
 // test for a NUL on binary input: classify_whole, like classify but with the whole NUL
 // mask, scans the binary stretches.
-template <class NulAhead = NoNulAhead, class Classify, class NulMask, class ClassifyWhole>
+template <class NulAhead = NoNulAhead, PairOrder order = PairOrder::classified_together,
+          class Classify, class NulMask, class ClassifyWhole>
 [[gnu::always_inline]] inline std::uint64_t
 scan_blocks(ScanState &state, const char *data, std::size_t size, Classify classify,
             NulMask nul_mask, ClassifyWhole classify_whole) {
-    return scan_blocks_with<true, NulAhead>(state, data, size, classify, nul_mask, classify_whole);
+    return scan_blocks_with<true, order, NulAhead>(state, data, size, classify, nul_mask,
+                                                   classify_whole);
 }
 
 } // namespace

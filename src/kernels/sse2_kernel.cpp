@@ -48,10 +48,28 @@ std::uint64_t nul_mask_sse2(const unsigned char *block, ByteMasks) {
     return sse2_mask(block, '\0');
 }
 
+// The smallest byte of the blocks taken, in each of 16 lanes: 0 in one when a block held a
+// NUL. Four minimums a block instead of the witness's three, a compare and a test: prose
+// 1.07 times as fast from a file.
+struct NulAheadSse2 {
+    __m128i smallest;
+    NulAheadSse2() : smallest(_mm_set1_epi8(-1)) {}
+    void take(const unsigned char *block) {
+        const auto *v = reinterpret_cast<const __m128i *>(block);
+        const __m128i low = _mm_min_epu8(_mm_loadu_si128(v), _mm_loadu_si128(v + 1));
+        const __m128i high = _mm_min_epu8(_mm_loadu_si128(v + 2), _mm_loadu_si128(v + 3));
+        smallest = _mm_min_epu8(smallest, _mm_min_epu8(low, high));
+    }
+    bool holds_nul() const {
+        return _mm_movemask_epi8(_mm_cmpeq_epi8(smallest, _mm_setzero_si128())) != 0;
+    }
+};
+
 } // namespace
 
-std::uint64_t count_word_starts_sse2(ScanState &state, const char *data, std::size_t size) {
-    return scan_blocks(state, data, size, classify_sse2, nul_mask_sse2);
+[[gnu::flatten]] std::uint64_t count_word_starts_sse2(ScanState &state, const char *data,
+                                                      std::size_t size) {
+    return scan_blocks<NulAheadSse2>(state, data, size, classify_sse2, nul_mask_sse2);
 }
 
 PALABRAS_TARGET_REGION_END()
