@@ -116,10 +116,9 @@ template <> constexpr bool looks_ahead<NoNulAhead> = false;
 // When a pair's second block is classified, the kernel's choice: with the first, so that its
 // loads and compares overlap the first block's step, or just before its own step, which
 // leaves fewer masks live at once. Where masks gathered by movemask sit in general registers
-// (AVX2), g++ 12 spills them the first way: prose took 0.90 times
-// as long the second, binary bytes 0.95 times; AVX-512's masks, from mask registers, took
-// 1.04 and 1.10 times, and SSE2 and the portable kernel were no faster (HACKING.md, tuning
-// notes).
+// (AVX2), g++ 12 spills them the first way: prose took 0.90 times as long the second, binary
+// bytes 0.95 times; AVX-512's masks, from mask registers, took 1.04 and 1.10 times, and SSE2
+// and the portable kernel were no faster (HACKING.md, tuning notes).
 enum class PairOrder { classified_together, classified_in_turn };
 
 // Scans the pairs of blocks from block to end, which is a whole number of pairs away, and
