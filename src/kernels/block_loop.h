@@ -113,6 +113,19 @@ struct NoNulAhead {
 template <class NulAhead> constexpr bool looks_ahead = true;
 template <> constexpr bool looks_ahead<NoNulAhead> = false;
 
+// What a pair of blocks starting at block asks for ahead: the blocks look_ahead_bytes on go
+// into the look-ahead, and a binary stretch's bytes are fetched.
+template <NulPath nul_path, class NulAhead>
+[[gnu::always_inline]] inline void look_and_fetch_ahead(NulAhead &folded,
+                                                        const unsigned char *block) {
+    if constexpr (looks_ahead<NulAhead>) {
+        folded.take(block + look_ahead_bytes);
+        folded.take(block + look_ahead_bytes + 64);
+    }
+    if constexpr (nul_path == NulPath::always)
+        fetch_ahead(block);
+}
+
 // When a pair's second block is classified, the kernel's choice: with the first, so that its
 // loads and compares overlap the first block's step, or just before its own step, which
 // leaves fewer masks live at once. Where masks gathered by movemask sit in general registers
@@ -137,21 +150,23 @@ scan_pairs(Cursor &cursor, const unsigned char *&block, const unsigned char *end
     NulAhead folded = ahead;
     for (; block != end; block += 128) {
         const ByteMasks first = classify(block);
-        ByteMasks second{};
-        if constexpr (order == PairOrder::classified_together)
-            second = classify(block + 64);
-        if constexpr (looks_ahead<NulAhead>) {
-            folded.take(block + look_ahead_bytes);
-            folded.take(block + look_ahead_bytes + 64);
+        // Two bodies, not one that moves the second classify: with one, g++ 12 compiled the
+        // kernels that keep the first order otherwise (the portable kernel 1.02 times as long).
+        if constexpr (order == PairOrder::classified_together) {
+            const ByteMasks second = classify(block + 64);
+            look_and_fetch_ahead<nul_path>(folded, block);
+            words += count_block<nul_path>(
+                cursor, first, 64, [&] { return nul_mask(block, first); }, blocks_with_nul);
+            words += count_block<nul_path>(
+                cursor, second, 64, [&] { return nul_mask(block + 64, second); }, blocks_with_nul);
+        } else {
+            look_and_fetch_ahead<nul_path>(folded, block);
+            words += count_block<nul_path>(
+                cursor, first, 64, [&] { return nul_mask(block, first); }, blocks_with_nul);
+            const ByteMasks second = classify(block + 64);
+            words += count_block<nul_path>(
+                cursor, second, 64, [&] { return nul_mask(block + 64, second); }, blocks_with_nul);
         }
-        if constexpr (nul_path == NulPath::always)
-            fetch_ahead(block);
-        words += count_block<nul_path>(
-            cursor, first, 64, [&] { return nul_mask(block, first); }, blocks_with_nul);
-        if constexpr (order == PairOrder::classified_in_turn)
-            second = classify(block + 64);
-        words += count_block<nul_path>(
-            cursor, second, 64, [&] { return nul_mask(block + 64, second); }, blocks_with_nul);
     }
     ahead = folded;
     return blocks_with_nul;
@@ -233,8 +248,11 @@ scan_blocks_with(ScanState &state, const char *data, std::size_t size, Classify 
         }
         nul_free = false;
         if constexpr (!binary_stretches) {
-            mixed = binary_stretch(scan_pairs<NulPath::tested, order>(
-                cursor, block, end, words, classify, nul_mask, no_ahead));
+            const unsigned blocks_with_nul = scan_pairs<NulPath::tested, order>(
+                cursor, block, end, words, classify, nul_mask, no_ahead);
+            // Counted only for the look-ahead: without one, the count is left out of the loop.
+            if constexpr (looks_ahead<NulAhead>)
+                mixed = binary_stretch(blocks_with_nul);
         } else {
             const unsigned blocks_with_nul =
                 mixed
