@@ -51,7 +51,8 @@ int count_input(int fd, WordTally &tally) {
     // Where fstat fails, read() meets the same fault and reports it.
     if (fstat(fd, &file) != 0)
         return count_by_reading(fd, tally);
-    if (mapping_reads(fd, file))
+    // A script that counts many small files pays a mapping's cost at each one.
+    if (file.st_size >= least_mapped_file && mapping_reads(fd, file))
         return count_mapped_file(fd, tally, file.st_size, map_window_size);
     if (S_ISFIFO(file.st_mode))
         widen_pipe(fd);

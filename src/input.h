@@ -36,6 +36,12 @@ off_t count_range_by_reading(int fd, WordTally &tally, off_t at, off_t end);
 // and mapping 0.71 times as long as reading at 256 KiB (AMD EPYC Zen 4, page cache).
 constexpr off_t least_mapped_data = 256 * 1024;
 
+// A whole file shorter than this is read: for one file the mapping, its fault and the
+// unmapping cost more than the copy, up to where the copy's first touch of the buffer's
+// pages costs more. The program on a file of 100 bytes, read, took 0.96-0.99 times as long
+// as mapped, start-up included; 8 KiB 0.98, 16 KiB 0.99, 32 KiB 1.00, 64 KiB 1.03.
+constexpr off_t least_mapped_file = 32 * 1024;
+
 // Called with the offset a window is scanned from, once it is mapped and before it is
 // scanned, so that a test can change the file at a known point.
 using WindowHook = std::function<void(off_t)>;

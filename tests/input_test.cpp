@@ -89,6 +89,9 @@ std::vector<FileCase> file_cases() {
         {"two_windows_one_byte_less", random(2 * window - 1)},
         {"three_windows_and_a_bit", random(3 * window + 17)},
         {"spaces_only", std::string(2 * window + 5, ' ')},
+        // Either side of the size from which the choice maps a file rather than reads it.
+        {"just_short_of_mapped", random(least_mapped_file - 1)},
+        {"just_long_enough_to_map", random(least_mapped_file)},
     };
     // A word, an open chunk, and a NUL's shadow, each across the first window's edge.
     std::string word = text(window - 30) + std::string(60, 'x') + text(window);
