@@ -61,9 +61,18 @@ X86Features ask_processor() {
     return f;
 }
 
+// The answers, once asked. The program has one thread, so a plain flag does: a function's
+// static would be guarded by calls into the C++ runtime, which a build that links it as a
+// shared library would then load at every start.
+X86Features features;
+bool asked = false;
+
 } // namespace
 
 const X86Features &x86_features() {
-    static const X86Features features = ask_processor();
+    if (!asked) {
+        features = ask_processor();
+        asked = true;
+    }
     return features;
 }
