@@ -4,6 +4,7 @@
 # only "libc6:ARCH (>= its version)". Debian's libc6 symbols file gives each public symbol the
 # version of glibc that brought it, and the binary names those versions itself: its
 # dependency is on libc6 at the newest of them. Needs palabras_binary and palabras_readelf.
+include(${CMAKE_CURRENT_LIST_DIR}/libc_libraries.cmake)
 execute_process(COMMAND ${palabras_readelf} --wide --dynamic --version-info ${palabras_binary}
                 OUTPUT_VARIABLE elf RESULT_VARIABLE failed)
 if(failed)
@@ -12,8 +13,7 @@ endif()
 string(REGEX MATCHALL "Shared library: \\[[^]]+\\]" needed "${elf}")
 foreach(library IN LISTS needed)
   # The program links its C++ runtime statically; anything else here needs more than libc6.
-  # The dynamic loader is ld-linux-*.so, ld64.so or, on MIPS, ld.so.1: all of libc6.
-  if(NOT library MATCHES "\\[(libc\\.so\\.6|libm\\.so\\.6|ld-[^]]+|ld\\.so\\.[0-9]+|ld64\\.so\\.[0-9]+)\\]$")
+  if(NOT library MATCHES "\\[(${palabras_libc_libraries})\\]$")
     message(FATAL_ERROR "${palabras_binary} needs ${library}, which is not from libc6")
   endif()
 endforeach()

@@ -4,12 +4,13 @@
 # nearly doubles the time of a run on a small file.
 set -euo pipefail
 readelf=$1
-program=$2
+libc_library=$2 # a regular expression for a name
+program=$3
 dynamic=$("$readelf" --dynamic --wide "$program")
 needed=$(sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p' <<<"$dynamic")
 for library in $needed; do
-  case $library in
-    libc.so.6 | libm.so.6 | ld-*.so* | ld64.so.* | ld.so.1) ;;
-    *) printf 'the program needs %s:\n%s\n' "$library" "$(grep NEEDED <<<"$dynamic")"; exit 1 ;;
-  esac
+  if ! [[ $library =~ $libc_library ]]; then
+    printf 'the program needs %s:\n%s\n' "$library" "$(grep NEEDED <<<"$dynamic")"
+    exit 1
+  fi
 done
