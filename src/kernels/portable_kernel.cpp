@@ -30,37 +30,53 @@ inline std::uint64_t transposed(std::uint64_t x) {
     return x ^ t ^ (t << 28);
 }
 
-// One bit per byte of the block that equals byte, which is below 0x80. Word i's bits go to
-// bit i of each byte, and the transpose puts them in place, in fewer operations than the
-// multiplies that gather eight bits a word: 3.0 instead of 2.6 GB/s on prose in memory
-// (g++ 12.2, AMD EPYC Zen 4).
+// The top bit of each byte of word that differs from byte, which is below 0x80, and no other
+// bit; low is word's low seven bits. They differ when their sum with 0x7f carries into the
+// top bit, which stays in the byte; a top bit of its own means a byte of 0x80 or more.
+inline std::uint64_t differing_bytes(std::uint64_t word, std::uint64_t low, unsigned char byte) {
+    return (((low ^ (each_byte * byte)) + low_sevens) | word) & ~low_sevens;
+}
+
+// Word i's top bits go to bit i of each byte, and the transpose puts them in place, in fewer
+// operations than the multiplies that gather eight bits a word: 3.0 instead of 2.6 GB/s on
+// prose in memory (g++ 12.2, AMD EPYC Zen 4).
+inline std::uint64_t gathered(std::uint64_t differ) {
+    return ~transposed(differ);
+}
+
+// One bit per byte of the block that equals byte.
 [[gnu::always_inline]] inline std::uint64_t equal_bytes(const unsigned char *block,
                                                         unsigned char byte) {
-    // The words loaded again for each mask: g++ otherwise keeps the eight words of both
-    // blocks of a pair live, and spills them. 3% fewer instructions on prose.
+    // The words loaded again: g++ otherwise keeps the eight words of both blocks of a pair
+    // live, and spills them.
     asm volatile("" ::: "memory");
     std::uint64_t differ = 0;
     for (int i = 0; i < 8; i++) {
         const std::uint64_t word = load_word(block + 8 * i);
-        // The low seven bits differ when their sum with 0x7f carries into the top bit, which
-        // stays in the byte; a top bit of its own means a byte of 0x80 or more.
-        const std::uint64_t low_differ = ((word & low_sevens) ^ (each_byte * byte)) + low_sevens;
-        differ |= ((low_differ | word) & ~low_sevens) >> (7 - i);
+        differ |= differing_bytes(word, word & low_sevens, byte) >> (7 - i);
     }
-    return ~transposed(differ);
+    return gathered(differ);
 }
 
 // Function objects that must be inlined: as plain functions, g++ 12 called classify in
 // every block.
 struct Classify {
+    // The three masks in one pass, sharing each word's load and low seven bits; the NULs
+    // only witnessed, by the bytes' top bits of "nonzero" anded over the words, which comes
+    // to three operations a word. Prose in memory 1.05 times as fast as three passes, binary
+    // 1.10 times.
     [[gnu::always_inline]] ByteMasks operator()(const unsigned char *block) const {
-        // The NULs only witnessed: a word's lowest zero byte borrows, and sets its top bit.
-        std::uint64_t borrows = 0;
+        std::uint64_t space_differ = 0;
+        std::uint64_t newline_differ = 0;
+        std::uint64_t nonzero = ~std::uint64_t{0};
         for (int i = 0; i < 8; i++) {
             const std::uint64_t word = load_word(block + 8 * i);
-            borrows |= (word - each_byte) & ~word;
+            const std::uint64_t low = word & low_sevens;
+            space_differ |= differing_bytes(word, low, ' ') >> (7 - i);
+            newline_differ |= differing_bytes(word, low, '\n') >> (7 - i);
+            nonzero &= (low + low_sevens) | word;
         }
-        return {equal_bytes(block, ' '), equal_bytes(block, '\n'), borrows & ~low_sevens};
+        return {gathered(space_differ), gathered(newline_differ), ~nonzero & ~low_sevens};
     }
 };
 
