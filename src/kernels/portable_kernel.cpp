@@ -62,9 +62,9 @@ inline std::uint64_t gathered(std::uint64_t differ) {
 // every block.
 struct Classify {
     // The three masks in one pass, sharing each word's load and low seven bits; the NULs
-    // only witnessed, by the bytes' top bits of "nonzero" anded over the words, which comes
-    // to three operations a word. Prose in memory 1.05 times as fast as three passes, binary
-    // 1.10 times.
+    // only witnessed, by the bytes' top bits of "nonzero" anded over the words: three
+    // operations a word. Text in memory 1.10-1.12 times as fast as a pass for each mask,
+    // random bytes 1.08 times.
     [[gnu::always_inline]] ByteMasks operator()(const unsigned char *block) const {
         std::uint64_t space_differ = 0;
         std::uint64_t newline_differ = 0;
@@ -72,8 +72,10 @@ struct Classify {
         for (int i = 0; i < 8; i++) {
             const std::uint64_t word = load_word(block + 8 * i);
             const std::uint64_t low = word & low_sevens;
-            space_differ |= differing_bytes(word, low, ' ') >> (7 - i);
-            newline_differ |= differing_bytes(word, low, '\n') >> (7 - i);
+            // Shifted down one bit a word, word i's bits end at bit i: this way g++ needs
+            // no mask of its own for each word, and the loop 3% fewer instructions.
+            space_differ = (space_differ >> 1) | differing_bytes(word, low, ' ');
+            newline_differ = (newline_differ >> 1) | differing_bytes(word, low, '\n');
             nonzero &= (low + low_sevens) | word;
         }
         return {gathered(space_differ), gathered(newline_differ), ~nonzero & ~low_sevens};
