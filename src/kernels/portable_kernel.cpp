@@ -48,7 +48,8 @@ inline std::uint64_t gathered(std::uint64_t differ) {
 [[gnu::always_inline]] inline std::uint64_t equal_bytes(const unsigned char *block,
                                                         unsigned char byte) {
     // The words loaded again: g++ otherwise keeps the eight words of both blocks of a pair
-    // live, and spills them.
+    // live, and spills them. Text never comes here, yet without this it took 1.06 times as
+    // long in memory: the loop around is compiled otherwise.
     asm volatile("" ::: "memory");
     std::uint64_t differ = 0;
     for (int i = 0; i < 8; i++) {
