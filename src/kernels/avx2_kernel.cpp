@@ -18,6 +18,10 @@ PALABRAS_TARGET_REGION_BEGIN("avx2,bmi,bmi2,lzcnt,popcnt")
 
 // popcnt is in the region, so the loop may count bits with it.
 #define PALABRAS_POPCOUNT_INSTRUCTION
+// A slower scan than AVX-512's wants its bytes less far ahead: random bytes from a file
+// just written took 0.94-0.96 times as long with 1 KiB as with 2 KiB (HACKING.md, tuning
+// notes).
+#define PALABRAS_FETCH_AHEAD_BYTES 1024
 #include "block_loop.h"
 
 namespace {

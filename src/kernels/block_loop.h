@@ -33,7 +33,8 @@
 //   portable kernel), a kernel names none. A kernel that names one also marks its entry
 //   point [[gnu::flatten]]: with the look-ahead's code, g++ 12 stopped inlining classify.
 // - And it may name the order of a pair's blocks, scan_blocks<NulAhead, PairOrder>(...):
-//   the one that measures faster for it.
+//   the one that measures faster for it; and, for binary stretches, how far ahead their
+//   bytes are asked for: PALABRAS_FETCH_AHEAD_BYTES, defined before it includes the loop.
 //
 // Masks, bit i for byte i of the block. A chunk start is a byte that opens a chunk: the
 // byte after a newline, or the one after 49 bytes that no newline ended. A word start is a
@@ -94,13 +95,22 @@ constexpr NulMaskFromClassify nul_mask_from_classify{};
 // as long, though within the cache 0.82 times; 512 bytes ahead, 0.89 times from memory.
 constexpr std::size_t look_ahead_bytes = 512;
 
-// Asks for the bytes 2 KiB ahead of a pair of blocks of a binary stretch. There the step's
-// carried values take longer through each block than in text, the processor runs less far
-// ahead, and reading from memory the scan waited for the bytes: 0.89 times as long with
-// this, the same within the cache. The address may lie past the piece: a prefetch does not
-// fault, and no pointer past the piece is formed.
+// How far ahead of a pair of blocks a binary stretch asks for its bytes: far enough to
+// cover the wait for memory at the scan's speed, so a kernel may set its own. From memory
+// that missed the caches, the AVX-512 kernel took 0.89 times as long as without asking at
+// 2 KiB, 0.93 times at 1 KiB.
+#ifndef PALABRAS_FETCH_AHEAD_BYTES
+#define PALABRAS_FETCH_AHEAD_BYTES 2048
+#endif
+constexpr std::size_t fetch_ahead_bytes = PALABRAS_FETCH_AHEAD_BYTES;
+
+// Asks for the bytes fetch_ahead_bytes ahead of a pair of blocks of a binary stretch. There
+// the step's carried values take longer through each block than in text, the processor
+// runs less far ahead, and reading from memory the scan waited for the bytes; within the
+// cache this costs nothing. The address may lie past the piece: a prefetch does not fault,
+// and no pointer past the piece is formed.
 inline void fetch_ahead(const unsigned char *block) {
-    const auto at = reinterpret_cast<std::uintptr_t>(block) + 2048;
+    const auto at = reinterpret_cast<std::uintptr_t>(block) + fetch_ahead_bytes;
     __builtin_prefetch(reinterpret_cast<const void *>(at));
     __builtin_prefetch(reinterpret_cast<const void *>(at + 64));
 }
