@@ -42,13 +42,14 @@ int main(int argc, char **argv) {
     // Within the second-level cache, so that the kernel and not memory sets the pace.
     const std::string text = prose(128 << 10);
     const ScanKernel *portable = nullptr;
-    for (const ScanKernel &kernel : built_scan_kernels())
-        if (std::string(kernel.name) == "portable")
-            portable = &kernel;
+    for (const ScanKernel *kernel : built_scan_kernels())
+        if (std::string(kernel->name) == "portable")
+            portable = kernel;
     std::uint64_t words = 0;
     const double portable_rate = median_rate(*portable, text, rounds, words);
     std::printf("%-10s %12s %12s\n", "kernel", "MB/s", "vs portable");
-    for (const ScanKernel &kernel : built_scan_kernels()) {
+    for (const ScanKernel *each : built_scan_kernels()) {
+        const ScanKernel &kernel = *each;
         if (!kernel.runs_here()) {
             std::printf("%-10s %12s\n", kernel.name, "skipped, this processor cannot run it");
             continue;

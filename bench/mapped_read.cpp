@@ -2,7 +2,7 @@
 // windows and holes, with a kernel that only reads each 64-bit word once (their exclusive
 // or is printed, so that the reads stay) and counts nothing. Its time over the bare read
 // loop's is what no kernel can go below.
-#include "input.h"
+#include "input_test_hooks.h"
 
 #include <unistd.h>
 

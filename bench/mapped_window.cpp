@@ -1,6 +1,6 @@
 // palabras with the mapped windows of another size, for choosing map_window_size:
 //   mapped_window BYTES < FILE
-#include "input.h"
+#include "input_test_hooks.h"
 #include "kernel_registry.h"
 
 #include <unistd.h>

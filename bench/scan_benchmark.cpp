@@ -48,9 +48,9 @@ const bool registered = [] {
         std::string (*make)(std::size_t);
     } inputs[] = {{"prose", prose}, {"zeros", zeros}, {"binary", binary}};
     for (const auto &input : inputs)
-        for (const ScanKernel &kernel : built_scan_kernels())
+        for (const ScanKernel *kernel : built_scan_kernels())
             benchmark::RegisterBenchmark(
-                (std::string("scan/") + input.name + "/" + kernel.name).c_str(), scan, &kernel,
+                (std::string("scan/") + input.name + "/" + kernel->name).c_str(), scan, kernel,
                 input.make)
                 ->Arg(16 << 10)
                 ->Arg(128 << 10)

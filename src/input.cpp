@@ -1,6 +1,8 @@
 // The choice of how to read the input, made from one fstat.
 #include "input.h"
-#include "nul_run.h"
+#include "input_test_hooks.h"
+#include "mapped_input.h"
+#include "read_input.h"
 
 #include <fcntl.h>
 #include <linux/magic.h>
@@ -36,15 +38,6 @@ void widen_pipe(int fd) {
 }
 
 } // namespace
-
-// Out of line: the arithmetic has internal linkage, which an inline member may not call.
-void WordTally::add_nul_run(std::uint64_t bytes) {
-    const NulRunCount run = count_nul_run_words(
-        {static_cast<std::uint64_t>(state.chunk_bytes), state.after_space, state.past_nul}, bytes);
-    words += run.words;
-    state = {static_cast<int>(run.after.chunk_bytes), run.after.after_space != 0,
-             run.after.past_nul != 0};
-}
 
 int count_input(int fd, WordTally &tally) {
     struct stat file {};

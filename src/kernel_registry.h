@@ -5,7 +5,7 @@
 
 #include <span>
 
-std::span<const ScanKernel> built_scan_kernels();
+std::span<const ScanKernel *const> built_scan_kernels();
 
 // The first built kernel that this processor can run; the portable one at worst.
 // Asking the processor costs more than a scan of a small piece, so callers ask once.

@@ -1,7 +1,9 @@
 // Input by mapping: a regular file is scanned where it lies in the page cache, window by
 // window, which saves read()'s copy, and its holes are counted without being read. Whatever
 // the mapping cannot do for sure is left to read(), which gives the same total.
-#include "input.h"
+#include "mapped_input.h"
+#include "input_test_hooks.h"
+#include "read_input.h"
 
 #include <fcntl.h>
 #include <setjmp.h>
@@ -17,6 +19,9 @@ namespace {
 // Whether a window is being scanned, for the SIGBUS handler: an access past the end of a
 // mapped file then means that the file shrank under the mapping; any other is not ours.
 // The address is not compared with the window's: s390x reports only its page.
+// The handler also reads previous_sigbus and sigbus_was_blocked, plain objects: both are
+// written before sigaction installs it and not again while it is installed, and
+// sigaction orders those writes before any delivery, so the handler sees them whole.
 sigjmp_buf window_fault;
 volatile sig_atomic_t scanning_window = 0;
 struct sigaction previous_sigbus {};

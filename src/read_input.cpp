@@ -1,6 +1,6 @@
 // Input by read(): large reads into one fixed buffer; the scanner carries what crosses
 // from one to the next.
-#include "input.h"
+#include "read_input.h"
 
 #include <unistd.h>
 

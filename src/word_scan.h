@@ -6,12 +6,15 @@
 #include <cstddef>
 #include <cstdint>
 
-// What carries from one piece of the stream to the next.
+// What carries from one piece of the stream to the next, and from one block to the next
+// inside the loop. Full-width fields, so that the loop carries them in registers as they are.
 struct ScanState {
-    int chunk_bytes = 0;      // bytes of the open chunk seen so far; 0: the next byte opens one
-    bool after_space = false; // the last byte seen was a space
-    bool past_nul = false;    // the last byte seen lies at or past its chunk's first NUL, so
-                              // nothing more counts until the next chunk starts
+    // Bytes of the open chunk seen so far; 0: the next byte opens one. Below max_chunk_bytes
+    // between pieces; the loop lets it run on by up to a block and reduces it on the way out.
+    std::uint64_t chunk_bytes = 0;
+    std::uint64_t after_space = 0; // 1: the last byte seen was a space
+    std::uint64_t past_nul = 0;    // 1: the last byte seen lies at or past its chunk's first
+                                   // NUL, so nothing more counts until the next chunk starts
 };
 
 // One way of scanning, as the kernel registry lists it.

@@ -63,17 +63,39 @@ void random_block(std::mt19937_64 &rng, unsigned char (&block)[64]) {
 
 enum class NulMode { witness, from_classify };
 
-// count_block from the cursor, with the block's masks as a kernel of the mode gives them.
+// A kernel whose classify gives a witness, as the loop sees one: the NUL path takes its
+// whole masks from a copy of the block.
+struct WitnessKernel {
+    static constexpr const char *name = "witness";
+    static bool runs_here() { return true; }
+    // The witness costs as much to fold as the test for a NUL costs.
+    using NulFold = NoNulFold;
+    static ByteMasks classify(const unsigned char *bytes, NulFold &) {
+        const std::uint64_t nul = mask_of(bytes, 64, '\0');
+        return {mask_of(bytes, 64, ' '), mask_of(bytes, 64, '\n'),
+                nul != 0 ? std::uint64_t{1} << 63 : 0};
+    }
+    static ByteMasks classify_whole(const unsigned char *bytes) {
+        return {mask_of(bytes, 64, ' '), mask_of(bytes, 64, '\n'), mask_of(bytes, 64, '\0')};
+    }
+    static constexpr bool nul_mask_in_classify = false;
+    static constexpr bool binary_stretches = false;
+    static constexpr PairOrder pair_order = PairOrder::classified_together;
+    static constexpr std::size_t fetch_ahead_bytes = 0;
+    static constexpr bool popcount_instruction = false;
+};
+static_assert(Kernel<WitnessKernel>);
+
+// count_block from the cursor, with the block's masks as the loop gives them to it: a whole
+// block of a witness kernel through whole_masks, any other with the whole NUL mask.
 template <NulPath nul_path>
-unsigned step(Cursor &cursor, const unsigned char *bytes, int n, NulMode mode) {
-    const std::uint64_t nul = mask_of(bytes, n, '\0');
-    // A witness says only whether there is a NUL, not where.
-    const std::uint64_t witness = nul != 0 ? std::uint64_t{1} << 63 : 0;
-    const ByteMasks m{mask_of(bytes, n, ' '), mask_of(bytes, n, '\n'),
-                      mode == NulMode::witness ? witness : nul};
+unsigned step(ScanState &cursor, const unsigned char *bytes, int n, NulMode mode) {
+    ByteMasks m{mask_of(bytes, n, ' '), mask_of(bytes, n, '\n'), mask_of(bytes, n, '\0')};
+    NoNulFold fold;
+    if (mode == NulMode::witness && n == 64 && nul_path != NulPath::always)
+        m = whole_masks<WitnessKernel>(bytes, WitnessKernel::classify(bytes, fold));
     unsigned blocks_with_nul = 0;
-    return count_block<nul_path>(
-        cursor, m, n, [&] { return nul; }, blocks_with_nul);
+    return count_block<nul_path, false>(cursor, m, n, blocks_with_nul);
 }
 
 struct StepMode {
@@ -93,7 +115,7 @@ TEST_P(BlockStep, MatchesTheByteByByteModel) {
         const int n = round % 2 == 0 ? 64 : 1 + static_cast<int>(rng() % 64);
         // Any length below the limit is a cursor the loop may carry, reduced or not.
         const int carried = static_cast<int>(rng() % carried_limit);
-        Cursor cursor{static_cast<std::uint64_t>(carried), rng() % 2, rng() % 2};
+        ScanState cursor{static_cast<std::uint64_t>(carried), rng() % 2, rng() % 2};
         // Without the NUL path only what the loop gives it: no NUL, nor a chunk past one.
         if (mode.nul_path == NulPath::never) {
             for (unsigned char &byte : block)
@@ -134,12 +156,12 @@ TEST(NulRun, MatchesTheByteByByteModel) {
     for (int round = 0; round < 20000; round++) {
         const int carried = static_cast<int>(rng() % carried_limit);
         const std::size_t blocks = 1 + rng() % 8;
-        Cursor cursor{static_cast<std::uint64_t>(carried), rng() % 2, rng() % 2};
+        ScanState cursor{static_cast<std::uint64_t>(carried), rng() % 2, rng() % 2};
         ModelCursor model{carried % max_chunk_bytes, cursor.after_space != 0, cursor.past_nul != 0};
         const std::uint64_t expected = model_step(model, nuls, static_cast<int>(64 * blocks));
         const std::string where =
             std::to_string(blocks) + " blocks of NULs after " + std::to_string(carried);
-        ASSERT_EQ(count_nul_run(cursor, 64 * blocks), expected) << where;
+        ASSERT_EQ(count_nul_run_words(cursor, 64 * blocks), expected) << where;
         ASSERT_EQ(static_cast<int>(cursor.chunk_bytes % max_chunk_bytes), model.chunk_bytes)
             << where;
         ASSERT_EQ(cursor.after_space != 0, model.after_space) << where;

@@ -3,7 +3,7 @@
 #include "case_names.h"
 #include "chunk_model.h"
 #include "chunk_reference.h"
-#include "input.h"
+#include "input_test_hooks.h"
 #include "kernel_registry.h"
 #include "random_input.h"
 #include "run_program.h"

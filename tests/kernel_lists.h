@@ -9,16 +9,16 @@
 // skips with the reason.
 inline std::vector<const ScanKernel *> built_kernels() {
     std::vector<const ScanKernel *> kernels;
-    for (const ScanKernel &k : built_scan_kernels())
-        kernels.push_back(&k);
+    for (const ScanKernel *k : built_scan_kernels())
+        kernels.push_back(k);
     return kernels;
 }
 
 // The built kernels this processor can run.
 inline std::vector<const ScanKernel *> runnable_kernels() {
     std::vector<const ScanKernel *> kernels;
-    for (const ScanKernel &k : built_scan_kernels())
-        if (k.runs_here())
-            kernels.push_back(&k);
+    for (const ScanKernel *k : built_scan_kernels())
+        if (k->runs_here())
+            kernels.push_back(k);
     return kernels;
 }

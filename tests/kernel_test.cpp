@@ -198,8 +198,8 @@ INSTANTIATE_TEST_SUITE_P(Built, Kernel, testing::ValuesIn(built_kernels()), Case
 // The registry holds exactly the kernels that the build compiled, the portable one last.
 TEST(KernelRegistry, ListsTheBuiltKernelsWithPortableAsTheFallback) {
     std::vector<std::string> names;
-    for (const ScanKernel &k : built_scan_kernels())
-        names.push_back(k.name);
+    for (const ScanKernel *k : built_scan_kernels())
+        names.push_back(k->name);
     std::vector<std::string> built;
     for (std::string rest = PALABRAS_BUILT_KERNELS; !rest.empty();) {
         const std::size_t end = rest.find(',');

@@ -3,48 +3,32 @@
 // and the cursor moved past it. See block_loop.h for the masks and the invariants.
 
 #include "chunk_tables.h"
+#include "kernel.h"
 #include "loop_bits.h"
 
 #include <cstdint>
 
 namespace {
 
-// What a kernel's classify returns for 64 bytes, bit i for byte i. A kernel for which the
-// NUL mask costs more than a witness returns only the witness, and its NUL-mask function
-// makes the mask, which is asked for only when the witness says there is a NUL: text has
-// none.
-struct ByteMasks {
-    std::uint64_t space;
-    std::uint64_t newline;
-    std::uint64_t nul; // the NUL mask, or a witness: nonzero when the block holds a NUL
-};
-
-// ScanState in registers, between blocks: full-width fields spare the loop its zero
-// extensions.
-struct Cursor {
-    std::uint64_t chunk_bytes; // unreduced, below carried_limit
-    std::uint64_t after_space; // 1: the last byte was a space
-    std::uint64_t past_nul;    // 1: the last byte lies at or past its chunk's first NUL
-};
-
 // Whether a block goes through the NUL path: when the test for a NUL says so, always, or
 // never, where the caller knows that the block holds no NUL and the cursor is not past one.
 enum class NulPath { tested, always, never };
 
 // Counts the word starts of one block of n bytes (1..64) whose masks have no bits at n and
-// above, and moves cursor past it. nul_mask() gives the block's NUL mask, likewise cut to n.
-template <NulPath nul_path, class NulMask>
-[[gnu::always_inline]] inline unsigned count_block(Cursor &cursor, ByteMasks m, int n,
-                                                   NulMask nul_mask, unsigned &blocks_with_nul) {
+// above, and moves cursor past it. Where the NUL path may be taken, m.nul is the whole NUL
+// mask, from the same read of the bytes as the other two.
+template <NulPath nul_path, bool popcount_instruction>
+[[gnu::always_inline]] inline unsigned count_block(ScanState &cursor, ByteMasks m, int n,
+                                                   unsigned &blocks_with_nul) {
     // Only the loop makes cursors, and it keeps chunk_bytes in range; the compiler can
     // then drop the checks that would otherwise guard the tables.
     if (cursor.chunk_bytes >= carried_limit)
         __builtin_unreachable();
     const std::uint64_t valid = bits_through(n - 1);
 
-    // A chunk starts after every newline, and 49 bytes after the last chunk start
+    // A chunk starts after every newline, and max_chunk_bytes after the last chunk start
     // when no newline came first: along the line running in from before the block,
-    // up to its first newline, and 49 bytes after the last line start early enough,
+    // up to its first newline, and max_chunk_bytes after the last line start early enough,
     // unless a later line start comes first. Bits at a line start, which the masks
     // below let through, are line starts anyway.
     const std::uint64_t line_starts = following(m.newline, 0) & valid;
@@ -84,7 +68,7 @@ template <NulPath nul_path, class NulMask>
         (nul_path == NulPath::tested && (m.nul | cursor.past_nul) != 0)) {
         // Counted here, where text never comes, so that text pays nothing for it.
         blocks_with_nul += m.nul != 0;
-        const std::uint64_t nul = nul_mask();
+        const std::uint64_t nul = m.nul;
         const std::uint64_t inside = ~starts;
         const std::uint64_t seeds = (nul | following(nul, cursor.past_nul)) & inside;
         const std::uint64_t past_nul_bytes = (inside & ~(inside + seeds)) | seeds;
@@ -95,7 +79,7 @@ template <NulPath nul_path, class NulMask>
     cursor.chunk_bytes = chunk_bytes;
     cursor.after_space = (m.space >> (n - 1)) & 1;
     cursor.past_nul = past_nul;
-    return popcount(word_starts);
+    return popcount<popcount_instruction>(word_starts);
 }
 
 } // namespace

@@ -9,17 +9,24 @@
 
 namespace {
 
+// A block of 64 bytes opens at most two chunks by length alone (starts_by_phase), and one
+// after a line start in its first 64 - max_chunk_bytes bytes (start_after_line): both need
+// a chunk of at least half a block, and of less than a whole one.
+static_assert(max_chunk_bytes >= 32 && max_chunk_bytes < 64,
+              "the block step finds chunk starts for chunks of 32 to 63 bytes only");
+
 constexpr int carried_limit = max_chunk_bytes + 64;
 
 // All lookups of the loop in one object, so that one register addresses them. Each table
 // stands for arithmetic that measured slower (HACKING.md, tuning notes).
 struct ChunkTables {
-    // The carried length after 64 more bytes without a newline: its value mod 49, plus 64.
+    // The carried length after 64 more bytes without a newline: its value mod
+    // max_chunk_bytes, plus 64, so that the reduction stays off the chain of blocks.
     std::uint64_t after_block[carried_limit];
     // Where chunks open in a block that no newline interrupts, by the carried length:
-    // every 49 bytes, twice at most in 64.
+    // every max_chunk_bytes, twice at most in a block.
     std::uint64_t starts_by_phase[carried_limit];
-    // The chunk start 49 bytes after a line start in the block's first 15 bytes, by the
+    // The chunk start max_chunk_bytes after a line start early in the block, by the
     // leading zeros of its bit with bit 0 added, which no line start here takes (a line
     // start at 0 comes from the carried length) and which spares a test for zero: 63
     // stands for no line start and gives none.
@@ -39,7 +46,8 @@ constexpr ChunkTables chunk_tables = [] {
     return t;
 }();
 
-// The chunk start 49 bytes after the last of the line starts in x, all in bits 1 to 14,
+// The chunk start max_chunk_bytes after the last of the line starts in x, all in bits 1 to
+// 63 - max_chunk_bytes,
 // or 0 when x has none: a branch on x == 0 would be a coin toss on prose.
 inline std::uint64_t chunk_start_after_last_line(std::uint64_t x) {
     return chunk_tables.start_after_line[static_cast<unsigned>(leading_zeros(x | 1))];

@@ -21,21 +21,18 @@ inline int leading_zeros(std::uint64_t x) {
     return __builtin_clzll(x);
 }
 
-// The builtin where it is one instruction: the baseline of AArch64, POWER8 and z196 has
-// one, and a kernel whose region enables one defines PALABRAS_POPCOUNT_INSTRUCTION before
-// it includes the loop (a target region does not define __POPCNT__). Elsewhere (the x86-64
-// baseline, RISC-V, MIPS, 32-bit ARM) g++ would call libgcc's __popcountdi2 in every
-// block, and the same count inline is faster (HACKING.md, tuning notes).
-inline unsigned popcount(std::uint64_t x) {
-#if defined(PALABRAS_POPCOUNT_INSTRUCTION) || defined(__POPCNT__) || defined(__aarch64__) ||       \
-    defined(__powerpc64__) || defined(__s390x__)
-    return static_cast<unsigned>(__builtin_popcountll(x));
-#else
-    x -= (x >> 1) & 0x5555555555555555;
-    x = (x & 0x3333333333333333) + ((x >> 2) & 0x3333333333333333);
-    x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0f;
-    return static_cast<unsigned>((x * 0x0101010101010101) >> 56);
-#endif
+// The builtin where the kernel says it is one instruction (Kernel::popcount_instruction).
+// Elsewhere (the x86-64 baseline, RISC-V, MIPS, 32-bit ARM) g++ would call libgcc's
+// __popcountdi2 in every block, and the same count inline is faster.
+template <bool instruction> inline unsigned popcount(std::uint64_t x) {
+    if constexpr (instruction) {
+        return static_cast<unsigned>(__builtin_popcountll(x));
+    } else {
+        x -= (x >> 1) & 0x5555555555555555;
+        x = (x & 0x3333333333333333) + ((x >> 2) & 0x3333333333333333);
+        x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0f;
+        return static_cast<unsigned>((x * 0x0101010101010101) >> 56);
+    }
 }
 
 // Bits up to and including the lowest set bit; all of them when there is none.

@@ -2,7 +2,6 @@
 // Runs of NULs alone, as the empty pages of a disk image or a sparse file give them,
 // counted without a scan.
 
-#include "block_step.h"
 #include "nul_run.h"
 
 #include <cstddef>
@@ -11,7 +10,7 @@
 namespace {
 
 // How many whole blocks from block on, up to end, hold only NULs before the first that
-// holds anything else.
+// holds anything else. Each block is read once, and what is counted is what was read.
 inline std::size_t leading_nul_blocks(const unsigned char *block, const unsigned char *end) {
     const unsigned char *at = block;
     for (; at != end; at += 64) {
@@ -25,15 +24,6 @@ inline std::size_t leading_nul_blocks(const unsigned char *block, const unsigned
             break;
     }
     return static_cast<std::size_t>(at - block) / 64;
-}
-
-// Counts bytes of NULs alone, without a newline, so without a scan, as a hole of a file is
-// counted (nul_run.h).
-inline std::uint64_t count_nul_run(Cursor &cursor, std::size_t bytes) {
-    const NulRunCount run =
-        count_nul_run_words({cursor.chunk_bytes, cursor.after_space, cursor.past_nul}, bytes);
-    cursor = {run.after.chunk_bytes, run.after.after_space, run.after.past_nul};
-    return run.words;
 }
 
 } // namespace

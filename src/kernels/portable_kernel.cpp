@@ -1,10 +1,14 @@
 // The portable kernel: plain C++ for any processor, eight bytes at a time in a 64-bit
 // word. Every build has it, as the fallback.
-#include "kernel_entry_points.h"
+#include "kernel.h"
 
 #include "block_loop.h"
 
 namespace {
+
+bool portable_runs_here() {
+    return true;
+}
 
 // Eight bytes as one word, the first in the low byte, whatever the machine's byte order:
 // one load, and a byte swap where the first byte lands in the high one.
@@ -38,63 +42,54 @@ inline std::uint64_t differing_bytes(std::uint64_t word, std::uint64_t low, unsi
 }
 
 // Word i's top bits go to bit i of each byte, and the transpose puts them in place, in fewer
-// operations than the multiplies that gather eight bits a word: 3.0 instead of 2.6 GB/s on
-// prose in memory (g++ 12.2, AMD EPYC Zen 4).
+// operations than the multiplies that gather eight bits a word.
 inline std::uint64_t gathered(std::uint64_t differ) {
     return ~transposed(differ);
 }
 
-// One bit per byte of the block that equals byte.
-[[gnu::always_inline]] inline std::uint64_t equal_bytes(const unsigned char *block,
-                                                        unsigned char byte) {
-    // The words loaded again: g++ otherwise keeps the eight words of both blocks of a pair
-    // live, and spills them. Text never comes here, yet without this it took 1.06 times as
-    // long in memory: the loop around is compiled otherwise.
-    asm volatile("" ::: "memory");
-    std::uint64_t differ = 0;
+// The three masks in one pass, sharing each word's load and low seven bits; the NULs only
+// witnessed, by the bytes' top bits of "nonzero" anded over the words, unless whole.
+// Shifted down one bit a word, word i's bits end at bit i, which spares a mask a word.
+template <bool whole_nul_mask>
+[[gnu::always_inline]] inline ByteMasks classify_words(const unsigned char *block) {
+    std::uint64_t space_differ = 0;
+    std::uint64_t newline_differ = 0;
+    std::uint64_t nul_differ = 0;
+    std::uint64_t nonzero = ~std::uint64_t{0};
     for (int i = 0; i < 8; i++) {
         const std::uint64_t word = load_word(block + 8 * i);
-        differ |= differing_bytes(word, word & low_sevens, byte) >> (7 - i);
+        const std::uint64_t low = word & low_sevens;
+        space_differ = (space_differ >> 1) | differing_bytes(word, low, ' ');
+        newline_differ = (newline_differ >> 1) | differing_bytes(word, low, '\n');
+        if constexpr (whole_nul_mask)
+            nul_differ = (nul_differ >> 1) | differing_bytes(word, low, '\0');
+        else
+            nonzero &= (low + low_sevens) | word;
     }
-    return gathered(differ);
+    return {gathered(space_differ), gathered(newline_differ),
+            whole_nul_mask ? gathered(nul_differ) : ~nonzero & ~low_sevens};
 }
 
-// Function objects that must be inlined: as plain functions, g++ 12 called classify in
-// every block.
-struct Classify {
-    // The three masks in one pass, sharing each word's load and low seven bits; the NULs
-    // only witnessed, by the bytes' top bits of "nonzero" anded over the words: three
-    // operations a word. Text in memory 1.10-1.12 times as fast as a pass for each mask,
-    // random bytes 1.08 times.
-    [[gnu::always_inline]] ByteMasks operator()(const unsigned char *block) const {
-        std::uint64_t space_differ = 0;
-        std::uint64_t newline_differ = 0;
-        std::uint64_t nonzero = ~std::uint64_t{0};
-        for (int i = 0; i < 8; i++) {
-            const std::uint64_t word = load_word(block + 8 * i);
-            const std::uint64_t low = word & low_sevens;
-            // Shifted down one bit a word, word i's bits end at bit i: this way g++ needs
-            // no mask of its own for each word, and the loop 3% fewer instructions.
-            space_differ = (space_differ >> 1) | differing_bytes(word, low, ' ');
-            newline_differ = (newline_differ >> 1) | differing_bytes(word, low, '\n');
-            nonzero &= (low + low_sevens) | word;
-        }
-        return {gathered(space_differ), gathered(newline_differ), ~nonzero & ~low_sevens};
+struct Portable {
+    static constexpr const char *name = "portable";
+    static constexpr auto runs_here = portable_runs_here;
+    // The witness costs as much to fold as the test for a NUL costs.
+    using NulFold = NoNulFold;
+    [[gnu::always_inline]] static ByteMasks classify(const unsigned char *block, NulFold &) {
+        return classify_words<false>(block);
     }
-};
-
-struct NulMask {
-    [[gnu::always_inline]] std::uint64_t operator()(const unsigned char *block, ByteMasks) const {
-        return equal_bytes(block, '\0');
+    [[gnu::always_inline]] static ByteMasks classify_whole(const unsigned char *block) {
+        return classify_words<true>(block);
     }
+    static constexpr bool nul_mask_in_classify = false;
+    // Binary bytes by the whole mask, which spares their blocks with a NUL the copy.
+    static constexpr bool binary_stretches = true;
+    static constexpr PairOrder pair_order = PairOrder::classified_together;
+    // A scan this slow leaves the processor time to fetch the bytes on its own.
+    static constexpr std::size_t fetch_ahead_bytes = 0;
+    static constexpr bool popcount_instruction = baseline_has_popcount;
 };
 
 } // namespace
 
-std::uint64_t count_word_starts_portable(ScanState &state, const char *data, std::size_t size) {
-    return scan_blocks(state, data, size, Classify{}, NulMask{});
-}
-
-bool portable_runs_here() {
-    return true;
-}
+extern const ScanKernel portable_kernel = kernel_of<Portable>();

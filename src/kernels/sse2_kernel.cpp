@@ -1,10 +1,12 @@
 // The SSE2 kernel: 16 bytes a compare. Every x86-64 processor has SSE2; a 32-bit x86
 // build asks the processor first.
-#include "kernel_entry_points.h"
+#include "kernel.h"
 #include "target_region.h"
 #include "x86_features.h"
 
 #include <immintrin.h>
+
+namespace {
 
 bool sse2_runs_here() {
 #if defined(__SSE2__)
@@ -14,62 +16,73 @@ bool sse2_runs_here() {
 #endif
 }
 
+} // namespace
+
 PALABRAS_TARGET_REGION_BEGIN("sse2")
 
 #include "block_loop.h"
 
 namespace {
 
-std::uint64_t sse2_mask(const unsigned char *block, char byte) {
+struct Block {
+    __m128i part[4];
+};
+
+// Each part loaded once and held in a register: folded into every compare, the load would
+// read the bytes again for each mask.
+Block load_block(const unsigned char *block) {
+    Block b;
+    for (int i = 0; i < 4; i++) {
+        b.part[i] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(block + 16 * i));
+        asm("" : "+x"(b.part[i]));
+    }
+    return b;
+}
+
+std::uint64_t mask_of(const Block &b, char byte) {
     const __m128i match = _mm_set1_epi8(byte);
     std::uint64_t mask = 0;
-    for (int i = 0; i < 4; i++) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(block + 16 * i));
-        mask |=
-            std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, match)))}
-            << (16 * i);
-    }
+    for (int i = 0; i < 4; i++)
+        mask |= std::uint64_t{static_cast<std::uint16_t>(
+                    _mm_movemask_epi8(_mm_cmpeq_epi8(b.part[i], match)))}
+                << (16 * i);
     return mask;
 }
 
-ByteMasks classify_sse2(const unsigned char *block) {
-    // The block's smallest byte is 0 exactly when it holds a NUL: one mask instead of four,
-    // which measured faster on prose than the whole NUL mask and no slower on NULs.
-    __m128i smallest = _mm_loadu_si128(reinterpret_cast<const __m128i *>(block));
-    for (int i = 1; i < 4; i++)
-        smallest = _mm_min_epu8(smallest,
-                                _mm_loadu_si128(reinterpret_cast<const __m128i *>(block + 16 * i)));
-    const std::uint64_t nul_seen = static_cast<std::uint16_t>(
-        _mm_movemask_epi8(_mm_cmpeq_epi8(smallest, _mm_setzero_si128())));
-    return {sse2_mask(block, ' '), sse2_mask(block, '\n'), nul_seen};
-}
-
-std::uint64_t nul_mask_sse2(const unsigned char *block, ByteMasks) {
-    return sse2_mask(block, '\0');
-}
-
-// The smallest byte of the blocks taken, in each of 16 lanes: 0 in one when a block held a
-// NUL. Four minimums a block instead of the witness's three, a compare and a test: prose
-// 1.07 times as fast from a file.
-struct NulAheadSse2 {
-    __m128i smallest;
-    NulAheadSse2() : smallest(_mm_set1_epi8(-1)) {}
-    void take(const unsigned char *block) {
-        const auto *v = reinterpret_cast<const __m128i *>(block);
-        const __m128i low = _mm_min_epu8(_mm_loadu_si128(v), _mm_loadu_si128(v + 1));
-        const __m128i high = _mm_min_epu8(_mm_loadu_si128(v + 2), _mm_loadu_si128(v + 3));
-        smallest = _mm_min_epu8(smallest, _mm_min_epu8(low, high));
+struct Sse2 {
+    static constexpr const char *name = "sse2";
+    static constexpr auto runs_here = sse2_runs_here;
+    // The smallest byte of the blocks folded, in each of 16 lanes: 0 in one when a block
+    // held a NUL.
+    struct NulFold {
+        __m128i smallest = _mm_set1_epi8(-1);
+        bool holds_nul() const {
+            return _mm_movemask_epi8(_mm_cmpeq_epi8(smallest, _mm_setzero_si128())) != 0;
+        }
+    };
+    // The block's smallest byte is 0 exactly when it holds a NUL: one mask instead of four.
+    static ByteMasks classify(const unsigned char *block, NulFold &fold) {
+        const Block b = load_block(block);
+        const __m128i smallest =
+            _mm_min_epu8(_mm_min_epu8(b.part[0], b.part[1]), _mm_min_epu8(b.part[2], b.part[3]));
+        fold.smallest = _mm_min_epu8(fold.smallest, smallest);
+        const std::uint64_t nul_seen = static_cast<std::uint16_t>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(smallest, _mm_setzero_si128())));
+        return {mask_of(b, ' '), mask_of(b, '\n'), nul_seen};
     }
-    bool holds_nul() const {
-        return _mm_movemask_epi8(_mm_cmpeq_epi8(smallest, _mm_setzero_si128())) != 0;
+    static ByteMasks classify_whole(const unsigned char *block) {
+        const Block b = load_block(block);
+        return {mask_of(b, ' '), mask_of(b, '\n'), mask_of(b, '\0')};
     }
+    static constexpr bool nul_mask_in_classify = false;
+    static constexpr bool binary_stretches = false;
+    static constexpr PairOrder pair_order = PairOrder::classified_together;
+    static constexpr std::size_t fetch_ahead_bytes = 0;
+    static constexpr bool popcount_instruction = baseline_has_popcount;
 };
 
 } // namespace
 
-[[gnu::flatten]] std::uint64_t count_word_starts_sse2(ScanState &state, const char *data,
-                                                      std::size_t size) {
-    return scan_blocks<NulAheadSse2>(state, data, size, classify_sse2, nul_mask_sse2);
-}
+extern const ScanKernel sse2_kernel = kernel_of<Sse2>();
 
 PALABRAS_TARGET_REGION_END()

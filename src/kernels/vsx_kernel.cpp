@@ -1,13 +1,17 @@
 // The VSX kernel: 16 bytes a compare, gathered into masks by POWER8's bit permute. POWER8
 // is Debian's baseline for ppc64el, so it needs no target region and no question to the
 // processor.
-#include "kernel_entry_points.h"
+#include "kernel.h"
 
 #include <altivec.h>
+
+namespace {
 
 bool vsx_runs_here() {
     return true;
 }
+
+} // namespace
 
 #include "block_loop.h"
 
@@ -40,21 +44,31 @@ std::uint64_t mask_of(const Block &b, unsigned char byte) {
     return mask[1];
 }
 
-ByteMasks classify_vsx(const unsigned char *block) {
-    const Block b = load_block(block);
-    // The block's smallest byte is 0 exactly when it holds a NUL.
-    const Bytes smallest = vec_min(vec_min(b.part[0], b.part[1]), vec_min(b.part[2], b.part[3]));
-    return {mask_of(b, ' '), mask_of(b, '\n'),
-            static_cast<std::uint64_t>(
-                vec_any_eq(smallest, vec_splats(static_cast<unsigned char>(0))))};
-}
-
-std::uint64_t nul_mask_vsx(const unsigned char *block, ByteMasks) {
-    return mask_of(load_block(block), 0);
-}
+struct Vsx {
+    static constexpr const char *name = "vsx";
+    static constexpr auto runs_here = vsx_runs_here;
+    // The witness costs as much to fold as the test for a NUL costs.
+    using NulFold = NoNulFold;
+    static ByteMasks classify(const unsigned char *block, NulFold &) {
+        const Block b = load_block(block);
+        // The block's smallest byte is 0 exactly when it holds a NUL.
+        const Bytes smallest =
+            vec_min(vec_min(b.part[0], b.part[1]), vec_min(b.part[2], b.part[3]));
+        return {mask_of(b, ' '), mask_of(b, '\n'),
+                static_cast<std::uint64_t>(
+                    vec_any_eq(smallest, vec_splats(static_cast<unsigned char>(0))))};
+    }
+    static ByteMasks classify_whole(const unsigned char *block) {
+        const Block b = load_block(block);
+        return {mask_of(b, ' '), mask_of(b, '\n'), mask_of(b, 0)};
+    }
+    static constexpr bool nul_mask_in_classify = false;
+    static constexpr bool binary_stretches = false;
+    static constexpr PairOrder pair_order = PairOrder::classified_together;
+    static constexpr std::size_t fetch_ahead_bytes = 0;
+    static constexpr bool popcount_instruction = true;
+};
 
 } // namespace
 
-std::uint64_t count_word_starts_vsx(ScanState &state, const char *data, std::size_t size) {
-    return scan_blocks(state, data, size, classify_vsx, nul_mask_vsx);
-}
+extern const ScanKernel vsx_kernel = kernel_of<Vsx>();

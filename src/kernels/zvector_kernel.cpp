@@ -2,14 +2,18 @@
 // and later. Debian's s390x baseline predates it, so the kernel is taken only when the
 // operating system reports the facility, and its code is compiled for z13 in a target
 // region.
-#include "kernel_entry_points.h"
+#include "kernel.h"
 #include "target_region.h"
 
 #include <sys/auxv.h>
 
+namespace {
+
 bool zvector_runs_here() {
     return (getauxval(AT_HWCAP) & HWCAP_S390_VXRS) != 0;
 }
+
+} // namespace
 
 PALABRAS_TARGET_REGION_BEGIN("arch=z13")
 
@@ -51,23 +55,32 @@ std::uint64_t mask_of(const Block &b, unsigned char byte) {
     return mask[0] | mask[1] << 8;
 }
 
-ByteMasks classify_zvector(const unsigned char *block) {
-    const Block b = load_block(block);
-    // The block's smallest byte is 0 exactly when it holds a NUL.
-    const Bytes smallest = __builtin_s390_vmnlb(__builtin_s390_vmnlb(b.part[0], b.part[1]),
-                                                __builtin_s390_vmnlb(b.part[2], b.part[3]));
-    const Doublewords nul = reinterpret_cast<Doublewords>(smallest == Bytes{});
-    return {mask_of(b, ' '), mask_of(b, '\n'), nul[0] | nul[1]};
-}
-
-std::uint64_t nul_mask_zvector(const unsigned char *block, ByteMasks) {
-    return mask_of(load_block(block), 0);
-}
+struct Zvector {
+    static constexpr const char *name = "zvector";
+    static constexpr auto runs_here = zvector_runs_here;
+    // The witness costs as much to fold as the test for a NUL costs.
+    using NulFold = NoNulFold;
+    static ByteMasks classify(const unsigned char *block, NulFold &) {
+        const Block b = load_block(block);
+        // The block's smallest byte is 0 exactly when it holds a NUL.
+        const Bytes smallest = __builtin_s390_vmnlb(__builtin_s390_vmnlb(b.part[0], b.part[1]),
+                                                    __builtin_s390_vmnlb(b.part[2], b.part[3]));
+        const Doublewords nul = reinterpret_cast<Doublewords>(smallest == Bytes{});
+        return {mask_of(b, ' '), mask_of(b, '\n'), nul[0] | nul[1]};
+    }
+    static ByteMasks classify_whole(const unsigned char *block) {
+        const Block b = load_block(block);
+        return {mask_of(b, ' '), mask_of(b, '\n'), mask_of(b, 0)};
+    }
+    static constexpr bool nul_mask_in_classify = false;
+    static constexpr bool binary_stretches = false;
+    static constexpr PairOrder pair_order = PairOrder::classified_together;
+    static constexpr std::size_t fetch_ahead_bytes = 0;
+    static constexpr bool popcount_instruction = true;
+};
 
 } // namespace
 
-std::uint64_t count_word_starts_zvector(ScanState &state, const char *data, std::size_t size) {
-    return scan_blocks(state, data, size, classify_zvector, nul_mask_zvector);
-}
+extern const ScanKernel zvector_kernel = kernel_of<Zvector>();
 
 PALABRAS_TARGET_REGION_END()

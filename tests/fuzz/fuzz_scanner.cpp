@@ -3,7 +3,7 @@
 // counted by one-page windows from an offset the input chooses, with holes punched where
 // the input says.
 #include "chunk_reference.h"
-#include "input.h"
+#include "input_test_hooks.h"
 #include "kernel_lists.h"
 #include "scan_in_pieces.h"
 
@@ -22,9 +22,9 @@ static int memory_file = -1;
 
 // Says which kernels the run holds to the reference, and which it cannot, and why.
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    for (const ScanKernel &kernel : built_scan_kernels())
-        std::fprintf(stderr, "fuzz_scanner: kernel %s: %s\n", kernel.name,
-                     kernel.runs_here() ? "fuzzed" : "skipped, this processor cannot run it");
+    for (const ScanKernel *kernel : built_scan_kernels())
+        std::fprintf(stderr, "fuzz_scanner: kernel %s: %s\n", kernel->name,
+                     kernel->runs_here() ? "fuzzed" : "skipped, this processor cannot run it");
     memory_file = memfd_create("fuzz_scanner", MFD_CLOEXEC);
     if (memory_file < 0 || !mapping_reads_file(memory_file)) {
         std::fprintf(stderr, "fuzz_scanner: no file in memory that the mapped path takes\n");
