@@ -79,10 +79,10 @@ inline void held_in_memory(unsigned char *bytes) {
 
 // The masks of a block for the NUL path: the whole NUL mask, and the others from the same
 // read. A witness tells only that there is a NUL, so its block is copied and classified
-// again from the copy, which nobody else can change. Out of line and cold: text never
+// again from the copy, which nobody else can change. Out of line: text never
 // comes here, and inlined, the copy's registers crowded the text loop's.
 template <Kernel K>
-[[gnu::noinline, gnu::cold]] ByteMasks classify_copy(const unsigned char *block) {
+[[gnu::noinline]] ByteMasks classify_copy(const unsigned char *block) {
     unsigned char copy[64];
     __builtin_memcpy(copy, block, 64);
     held_in_memory(copy);
@@ -92,7 +92,7 @@ template <Kernel K>
 template <Kernel K>
 [[gnu::always_inline]] inline ByteMasks whole_masks(const unsigned char *block, ByteMasks m) {
     if constexpr (!K::nul_mask_in_classify) {
-        if (m.nul != 0)
+        if (__builtin_expect(m.nul != 0, 0))
             return classify_copy<K>(block);
     }
     return m;
