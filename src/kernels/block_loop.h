@@ -81,8 +81,7 @@ inline void held_in_memory(unsigned char *bytes) {
 // read. A witness tells only that there is a NUL, so its block is copied and classified
 // again from the copy, which nobody else can change. Out of line: text never
 // comes here, and inlined, the copy's registers crowded the text loop's.
-template <Kernel K>
-[[gnu::noinline]] ByteMasks classify_copy(const unsigned char *block) {
+template <Kernel K> [[gnu::noinline]] ByteMasks classify_copy(const unsigned char *block) {
     unsigned char copy[64];
     __builtin_memcpy(copy, block, 64);
     held_in_memory(copy);
@@ -180,17 +179,21 @@ inline std::uint64_t count_leading_nul_blocks(ScanState &cursor, const unsigned 
 // A stretch of text. A kernel that checks by run scans each run without the test for a NUL
 // when the run before held none and the cursor is not past one, folding its bytes, and
 // checks the fold at the run's end; where it holds a NUL, the run is scanned again, tested,
-// after the blocks of NULs alone that open it, as the stretch's are first. clean says whether
-// the last run held no NUL. Gives back the blocks that held one.
+// after the blocks of NULs alone that open it. clean says whether the last run held no NUL.
+// Gives back the blocks that held one.
 template <Kernel K>
 [[gnu::always_inline]] inline unsigned scan_text(ScanState &cursor, const unsigned char *&block,
                                                  const unsigned char *end, std::uint64_t &words,
                                                  bool &clean) {
     typename K::NulFold unused{};
-    words += count_leading_nul_blocks(cursor, block, end);
     if constexpr (!checks_by_run<K>) {
+        words += count_leading_nul_blocks(cursor, block, end);
         return scan_pairs<K, BlockScan::tested>(cursor, block, end, words, unused);
     } else {
+        // Not while the text runs clean: the look is the first touch of each page, and the
+        // scan would wait for it there.
+        if (!clean)
+            words += count_leading_nul_blocks(cursor, block, end);
         unsigned blocks_with_nul = 0;
         while (block != end) {
             const std::size_t rest = static_cast<std::size_t>(end - block);
