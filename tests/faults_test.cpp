@@ -1,6 +1,7 @@
 // Broken input and output are failures, reported once on stderr, never a quiet total.
 #include "case_names.h"
 #include "run_program.h"
+#include "test_helpers.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -9,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <optional>
 #include <string>
 
@@ -82,11 +82,7 @@ TEST(WriteFailure, ReaderGoneWithSigpipeIgnoredIsABrokenPipe) {
 // A stop and continue interrupts a write to a socket with a send timeout (EINTR, not a
 // restart); the line must still arrive whole, as cat's does.
 TEST(WriteFailure, StopAndContinueDuringTheWriteLosesNothing) {
-    if (!std::ifstream("/proc/self/syscall"))
-        GTEST_SKIP() << "no /proc/PID/syscall to see the program blocked in its write";
-    if (program_runs_under_emulator())
-        GTEST_SKIP() << "under an emulator /proc/PID/syscall shows the emulator's own system "
-                        "calls, by the host's numbers, not the program's write";
+    SKIP_UNLESS_PROC_SHOWS_THE_PROGRAMS_CALL("write");
     RunOptions options;
     options.stdin_kind = StdinKind::descriptor;
     options.stdin_fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
