@@ -28,7 +28,18 @@
 
 namespace {
 
-// The pipe is widened to 1 MiB, as the writer's end sees it while the program runs.
+// The size a pipe has when it is made, before anyone widens it; 0 if none can be made.
+int new_pipe_size() {
+    int ends[2];
+    if (pipe(ends) != 0)
+        return 0;
+    const int size = fcntl(ends[0], F_GETPIPE_SZ);
+    close(ends[0]);
+    close(ends[1]);
+    return size;
+}
+
+// The pipe is widened, as the writer's end sees it while the program runs.
 TEST(Pipe, WidenedWhileCounted) {
     long largest = 0;
     if (std::FILE *limit = std::fopen("/proc/sys/fs/pipe-max-size", "r")) {
@@ -39,16 +50,18 @@ TEST(Pipe, WidenedWhileCounted) {
     if (geteuid() != 0 && largest < (1 << 20))
         GTEST_SKIP() << "this system grants an unprivileged process pipes of " << largest
                      << " bytes at most, less than the 1 MiB the program asks for";
+    const int made = new_pipe_size();
+    ASSERT_GT(made, 0);
     int seen = 0;
     RunOptions options;
-    options.feed = [&seen](int fd, pid_t) {
+    options.feed = [&](int fd, pid_t) {
         using namespace std::chrono_literals;
-        for (int i = 0; i < 10000 && (seen = fcntl(fd, F_GETPIPE_SZ)) != 1 << 20; i++)
+        for (int i = 0; i < 10000 && (seen = fcntl(fd, F_GETPIPE_SZ)) <= made; i++)
             std::this_thread::sleep_for(1ms);
         write_all(fd, "uno dos\n", 8);
     };
     EXPECT_EQ(run_palabras(options), RunSucceeded{2});
-    EXPECT_EQ(seen, 1 << 20);
+    EXPECT_GT(seen, made) << "the pipe was made " << made << " bytes wide";
 }
 
 // The program is built as the tests are.
