@@ -1,5 +1,5 @@
 // The loop's step over one block, and its count of a run of NULs, on their own: included as
-// a kernel includes them and held to a byte-by-byte model on random blocks, cursors and
+// a kernel includes them and held to the model's step on random blocks, cursors and
 // lengths, with the NUL mask from classify or a witness, tested for or not, and without the
 // NUL path on blocks known to hold none.
 #include "case_names.h"
