@@ -1,8 +1,9 @@
 // The loop's step over one block, and its count of a run of NULs, on their own: included as
-// a kernel includes them and held to a byte-by-byte model on random blocks, cursors and
+// a kernel includes them and held to the model's step on random blocks, cursors and
 // lengths, with the NUL mask from classify or a witness, tested for or not, and without the
 // NUL path on blocks known to hold none.
 #include "case_names.h"
+#include "chunk_model.h"
 #include "kernels/block_loop.h"
 
 #include <gtest/gtest.h>
@@ -10,35 +11,15 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <string_view>
 
 namespace {
 
 using case_names::PrintTo;
 
-struct ModelCursor {
-    int chunk_bytes; // reduced: 0 when the next byte opens a chunk
-    bool after_space;
-    bool past_nul;
-};
-
-// The rule, one byte after another, from any cursor.
-std::uint64_t model_step(ModelCursor &cursor, const unsigned char *bytes, int n) {
-    std::uint64_t words = 0;
-    for (int i = 0; i < n; i++) {
-        const unsigned char byte = bytes[i];
-        if (cursor.chunk_bytes == 0) {
-            words += byte != ' ';
-            cursor.past_nul = byte == '\0';
-        } else if (!cursor.past_nul) {
-            cursor.past_nul = byte == '\0';
-            words += cursor.after_space && byte != ' ' && byte != '\0';
-        }
-        cursor.after_space = byte == ' ';
-        cursor.chunk_bytes++;
-        if (byte == '\n' || cursor.chunk_bytes == max_chunk_bytes)
-            cursor.chunk_bytes = 0;
-    }
-    return words;
+// The model's step over a block's bytes.
+std::uint64_t model_step_over(ModelState &state, const unsigned char *bytes, std::size_t n) {
+    return model_step(state, std::string_view(reinterpret_cast<const char *>(bytes), n));
 }
 
 std::uint64_t mask_of(const unsigned char *bytes, int n, unsigned char byte) {
@@ -122,8 +103,8 @@ TEST_P(BlockStep, MatchesTheByteByByteModel) {
                 byte = byte == '\0' ? 'a' : byte;
             cursor.past_nul = 0;
         }
-        ModelCursor model{carried % max_chunk_bytes, cursor.after_space != 0, cursor.past_nul != 0};
-        const std::uint64_t expected = model_step(model, block, n);
+        ModelState model{carried % max_chunk_bytes, cursor.after_space != 0, cursor.past_nul != 0};
+        const std::uint64_t expected = model_step_over(model, block, static_cast<std::size_t>(n));
         const unsigned words = mode.nul_path == NulPath::always
                                    ? step<NulPath::always>(cursor, block, n, mode.nul_mode)
                                : mode.nul_path == NulPath::tested
@@ -157,8 +138,8 @@ TEST(NulRun, MatchesTheByteByByteModel) {
         const int carried = static_cast<int>(rng() % carried_limit);
         const std::size_t blocks = 1 + rng() % 8;
         ScanState cursor{static_cast<std::uint64_t>(carried), rng() % 2, rng() % 2};
-        ModelCursor model{carried % max_chunk_bytes, cursor.after_space != 0, cursor.past_nul != 0};
-        const std::uint64_t expected = model_step(model, nuls, static_cast<int>(64 * blocks));
+        ModelState model{carried % max_chunk_bytes, cursor.after_space != 0, cursor.past_nul != 0};
+        const std::uint64_t expected = model_step_over(model, nuls, 64 * blocks);
         const std::string where =
             std::to_string(blocks) + " blocks of NULs after " + std::to_string(carried);
         ASSERT_EQ(count_nul_run_words(cursor, 64 * blocks), expected) << where;

@@ -5,6 +5,7 @@
 #include "hand_counted.h"
 #include "kernel_lists.h"
 #include "kernel_registry.h"
+#include "kernels/block_loop.h"
 #include "random_input.h"
 #include "scan_in_pieces.h"
 
@@ -23,6 +24,11 @@ void PrintTo(const ScanKernel *kernel, std::ostream *os) {
 }
 
 namespace {
+// Named apart from the loop's own Kernel, the concept every kernel meets, whose edges the
+// tests take from its constants.
+namespace built {
+
+constexpr std::size_t chunk = max_chunk_bytes;
 
 // Every kernel built is a parameter, so none escapes the tests; one that this processor
 // cannot run says so and skips.
@@ -57,8 +63,9 @@ TEST_P(Kernel, GivesTheHandCountedTotals) {
 TEST_P(Kernel, MarkedBytesAtEveryOffset) {
     const char marks[] = {' ', '\n', '\0', 'x'};
     const char backgrounds[] = {'x', ' ', '\n'};
+    const std::size_t lengths[] = {63, 64, 65, 2 * chunk, 3 * chunk, 200};
     for (char background : backgrounds) {
-        for (std::size_t length : {63u, 64u, 65u, 98u, 147u, 200u}) {
+        for (std::size_t length : lengths) {
             for (char mark : marks) {
                 for (std::size_t at = 0; at < length; at++) {
                     std::string input(length, background);
@@ -117,15 +124,15 @@ TEST_P(Kernel, CountsNulDenseInput) {
     // Binary bytes hold a NUL in about one block of five, and a kernel may scan such
     // stretches another way than text or NULs alone: every change between them, both ways.
     std::mt19937_64 rng(256);
-    std::string binary(24 * 1024, '\0');
+    std::string binary(6 * stretch_bytes, '\0');
     for (char &byte : binary)
         byte = static_cast<char>(rng());
-    const std::string mixed_stretches =
-        binary + pages_between_lines + binary + std::string(8192, '\0') + binary + "fin\n";
+    const std::string mixed_stretches = binary + pages_between_lines + binary +
+                                        std::string(2 * stretch_bytes, '\0') + binary + "fin\n";
     const std::string cases[] = {
         mixed_stretches,
         page,
-        std::string(49 * 64, '\0'),
+        std::string(chunk * 64, '\0'),
         std::string(1 << 20, '\0') + "fin\n",
         pages_between_lines,
         pages_in_lines,
@@ -163,12 +170,14 @@ TEST_P(Kernel, NulRunsAcrossBoundaries) {
         " ",
         "uno dos\ntres\n\n cuatro \n",
     };
+    const std::size_t lengths[] = {1,  2,  15, chunk - 1, chunk, chunk + 1,
+                                   63, 64, 65, 2 * chunk, 130};
     for (const std::string &background : backgrounds) {
         std::string text;
         while (text.size() < 300)
             text += background;
         for (std::size_t at = 0; at < 140; at++) {
-            for (std::size_t length : {1u, 2u, 15u, 48u, 49u, 50u, 63u, 64u, 65u, 98u, 130u}) {
+            for (std::size_t length : lengths) {
                 std::string input = text;
                 input.replace(at, length, length, '\0');
                 expect_reference(input, "NULs at " + std::to_string(at) + ", " +
@@ -220,13 +229,14 @@ TEST(KernelRegistry, ListsTheBuiltKernelsWithPortableAsTheFallback) {
 // binary bytes going on after it.
 TEST_P(Kernel, CountsNulsInBinaryStretches) {
     std::mt19937_64 rng(4096);
-    std::string binary(12 * 1024, '\0');
+    std::string binary(3 * stretch_bytes, '\0');
     for (char &byte : binary)
         byte = static_cast<char>(rng());
     const std::string probes[] = {std::string("\n\0 a b c\n", 9), std::string("x\0 a b c\n", 9),
                                   std::string(" \0a b\n", 6)};
     for (const std::string &probe : probes) {
-        for (std::size_t at = 8192; at < 8192 + 3 * 64; at++) {
+        // In the third stretch, which follows two of binary bytes.
+        for (std::size_t at = 2 * stretch_bytes; at < 2 * stretch_bytes + 3 * 64; at++) {
             std::string input = binary;
             // Placed so that the NUL falls at byte at.
             input.replace(at - 1, probe.size(), probe);
@@ -236,16 +246,19 @@ TEST_P(Kernel, CountsNulsInBinaryStretches) {
     }
 }
 
-// A kernel may look for NULs ahead of its scan, a run of bytes at a time, and scan a run it
+// A kernel may look for NULs ahead of its scan, checked_run_bytes at a time, and scan a run it
 // found free of them without the test: a NUL at every offset across the edges of such runs
-// and of the 4 KiB stretches, in lines whose words after it must not count, and behind
+// and of the stretches, in lines whose words after it must not count, and behind
 // blocks of NULs alone that move the runs off the stretches' edges.
 TEST_P(Kernel, CountsANulFoundAhead) {
     std::string text;
-    for (std::size_t line = 0; text.size() < 10 * 1024; line++)
+    for (std::size_t line = 0; text.size() < 5 * stretch_bytes / 2; line++)
         text += std::string("ab cd ef gh ij kl mn op qr st uv wx yz", 8 + line * 7 % 31) + "\n";
-    for (std::size_t nuls_before : {0, 128, 640}) {
-        for (std::size_t edge : {512, 1024, 4096, 4608, 8192}) {
+    const std::size_t nuls_before_text[] = {0, 2 * 64, checked_run_bytes + 2 * 64};
+    const std::size_t edges[] = {checked_run_bytes, 2 * checked_run_bytes, stretch_bytes,
+                                 stretch_bytes + checked_run_bytes, 2 * stretch_bytes};
+    for (std::size_t nuls_before : nuls_before_text) {
+        for (std::size_t edge : edges) {
             for (std::size_t at = edge - 130; at < edge + 130; at++) {
                 std::string input = std::string(nuls_before, '\0') + text;
                 input[nuls_before + at] = '\0';
@@ -256,4 +269,5 @@ TEST_P(Kernel, CountsANulFoundAhead) {
     }
 }
 
+} // namespace built
 } // namespace

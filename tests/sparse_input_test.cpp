@@ -8,6 +8,7 @@
 #include "random_input.h"
 #include "run_program.h"
 #include "temp_file.h"
+#include "test_helpers.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -92,13 +93,6 @@ struct Layout {
     off_t size;
 };
 
-std::string text(std::size_t n) {
-    std::string s;
-    while (s.size() < n)
-        s += "uno dos tres\ncuatro  cinco ";
-    return s.substr(0, n);
-}
-
 std::vector<Layout> layouts() {
     std::vector<Layout> all = {
         {"hole_at_the_start", {{2 * unit, text(3000)}}, 2 * unit + 3000},
@@ -177,7 +171,7 @@ TEST(SparseFile, HolesCountAsTheirNuls) {
                     } else {
                         EXPECT_EQ(run_palabras_on(file.fd), RunSucceeded{expected}) << where;
                     }
-                    EXPECT_EQ(lseek(file.fd, 0, SEEK_CUR), l.size) << where;
+                    EXPECT_EQ(offset_of(file.fd), l.size) << where;
                 }
             }
         }
@@ -233,10 +227,10 @@ TEST(SparseFile, PastTwoAndFourGibibytes) {
             WordTally tally{&best_scan_kernel()};
             EXPECT_EQ(count_input(file.fd, tally), 0) << where;
             EXPECT_EQ(static_cast<std::int64_t>(tally.words), expected) << where;
-            EXPECT_EQ(lseek(file.fd, 0, SEEK_CUR), size) << where;
+            EXPECT_EQ(offset_of(file.fd), size) << where;
             ASSERT_EQ(lseek(file.fd, from, SEEK_SET), from);
             EXPECT_EQ(run_palabras_on(file.fd), RunSucceeded{expected}) << where;
-            EXPECT_EQ(lseek(file.fd, 0, SEEK_CUR), size) << where;
+            EXPECT_EQ(offset_of(file.fd), size) << where;
         }
     }
 }

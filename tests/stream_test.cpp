@@ -2,6 +2,7 @@
 // always that of the bytes that arrived.
 #include "chunk_model.h"
 #include "random_input.h"
+#include "read_input.h"
 #include "run_program.h"
 
 #include <signal.h>
@@ -88,7 +89,7 @@ TEST(Stream, WriterKilledPartWayCountsWhatArrived) {
 // Lengths at and around the read size and the 64-byte blocks, through the program itself.
 TEST(Stream, LengthsAroundTheReadSize) {
     std::mt19937_64 rng(131072);
-    for (std::size_t base : {std::size_t{64}, std::size_t{128 * 1024}, std::size_t{256 * 1024}}) {
+    for (std::size_t base : {std::size_t{64}, read_buffer_size, 2 * read_buffer_size}) {
         for (std::size_t length = base - 50; length <= base + 50; length += 7) {
             const std::string input = random_input(rng, length);
             RunResult r = run_palabras(input);
