@@ -1,20 +1,32 @@
 // The RISC-V vector kernel (RVV 1.0): a block in one load, each mask in one compare. V is
 // beyond Debian's riscv64 baseline (RV64GC), so the kernel is taken only when the operating
 // system reports it. clang has no target region for V, and its intrinsics' header needs V
-// for the whole file: the build compiles this file alone for RV64GCV, and nothing of it runs
-// before runs_here says yes.
+// for the whole file: the build compiles this file alone for RV64GCV, and nothing of it but
+// runs_here runs before runs_here has said yes.
 #include "kernel.h"
 
 #include <riscv_vector.h>
 #include <sys/auxv.h>
+#include <sys/prctl.h>
 
 namespace {
 
-// Compiled for V too, as the whole file is: a call and a bit test, with no loop and no copy
-// that the compiler could give to the vector unit. The kernel's headers name no bit for V;
-// the operating system reports each single-letter extension at its letter's place.
+// Linux reports V where the processor has it, yet a thread may be forbidden its use, and
+// then a vector instruction raises SIGILL. The control that says so came with Linux's
+// support for V (6.5), after the headers the build may have, so its values are written out
+// here; where there is none to ask, as under qemu-user, the call fails and V is free to use.
+constexpr int get_vector_control = 70;
+constexpr int vector_control_of_thread = 0x3;
+constexpr int vector_forbidden = 1;
+
+// Compiled for V too, as the whole file is: two calls and bit tests, with no loop and no
+// copy that the compiler could give to the vector unit. The headers name no bit for V; the
+// operating system reports each single-letter extension at its letter's place.
 bool rvv_runs_here() {
-    return (getauxval(AT_HWCAP) & (1UL << ('V' - 'A'))) != 0;
+    if ((getauxval(AT_HWCAP) & (1UL << ('V' - 'A'))) == 0)
+        return false;
+    const int control = prctl(get_vector_control, 0, 0, 0, 0);
+    return control < 0 || (control & vector_control_of_thread) != vector_forbidden;
 }
 
 } // namespace
