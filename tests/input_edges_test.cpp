@@ -1,4 +1,5 @@
-// The input at its edges: a file that another process changes while it is counted.
+// The input at its edges: a file that another process changes while it is counted, and files
+// that end at or near the largest offset.
 #include "case_names.h"
 #include "chunk_reference.h"
 #include "input_test_hooks.h"
@@ -111,5 +112,106 @@ TEST(FlippedByte, EveryTotalIsThatOfOneOfTheFilesStates) {
     }
     SKIP_IF_TMPFS_WAS_LEFT_OUT();
 }
+
+off_t offset_of(int fd) {
+    return lseek(fd, 0, SEEK_CUR);
+}
+
+// A file of holes but for some text near its end, at or just below the largest size.
+struct NearTheLargestSize {
+    const char *name;
+    off_t size;
+    off_t text_before_end; // where the text starts, counted back from the end
+};
+
+const std::string near_end_text = "hola mundo que tal";
+
+// The last page below the largest offset cannot be mapped; a read that asks past it is
+// refused; what is left below it is less than one read asks for.
+const NearTheLargestSize near_largest[] = {
+    {"of_the_largest_size", largest_offset, 100},
+    {"a_byte_below_it", largest_offset - 1, 100},
+    {"its_last_bytes_text", largest_offset, static_cast<off_t>(near_end_text.size())},
+    {"text_across_the_last_page_edge", largest_offset, 4095 + 9},
+    {"less_than_a_read_below_it", largest_offset - 100 * 1024, 100},
+};
+
+// The bytes of such a file from offset from, by the reference: a run of n NULs counts as
+// n - 49k of them and k words more, since every 49 NULs open one chunk more, which counts,
+// and leave the same state behind.
+std::int64_t expected_near_end_total(const NearTheLargestSize &c, off_t from) {
+    const off_t text_at = c.size - c.text_before_end;
+    std::string bytes;
+    std::int64_t more = 0;
+    const auto nuls = [&](off_t n) {
+        if (n >= 98) {
+            const off_t fewer = (n / 49 - 1) * 49;
+            more += fewer / 49;
+            n -= fewer;
+        }
+        bytes.append(static_cast<std::size_t>(n), '\0');
+    };
+    nuls(text_at - from);
+    bytes += near_end_text;
+    nuls(c.size - text_at - static_cast<off_t>(near_end_text.size()));
+    return reference_total(bytes) + more;
+}
+
+class NearTheLargest : public testing::TestWithParam<NearTheLargestSize> {};
+
+struct InProcessPath {
+    const char *name;
+    int (*count)(int fd, WordTally &tally);
+    bool reads_holes; // and so is started near the end alone
+};
+
+const InProcessPath in_process_paths[] = {
+    {"chosen", count_input, false},
+    {"reading", count_by_reading, true},
+};
+
+// Counted whole, up to the size and no further, with the offset left there: from the start,
+// where the holes are counted without being read, and from a MiB before the end, by the
+// choice, by read() and by the program, which has nothing to say on stderr.
+TEST_P(NearTheLargest, CountsToTheEnd) {
+    const NearTheLargestSize &c = GetParam();
+    int counted_on = 0;
+    std::string refused;
+    for (Place place : places()) {
+        std::unique_ptr<TempFile> file;
+        try {
+            file = std::make_unique<TempFile>(
+                place, std::vector<Piece>{{c.size - c.text_before_end, near_end_text}}, c.size);
+        } catch (const std::runtime_error &e) {
+            refused += std::string("; ") + e.what();
+            continue;
+        }
+        counted_on++;
+        const int fd = file->fd;
+        for (const off_t from : {off_t{0}, c.size - (off_t{1} << 20)}) {
+            const std::int64_t expected = expected_near_end_total(c, from);
+            const std::string where =
+                std::string(place_name(place)) + " from " + std::to_string(from);
+            for (const InProcessPath &path : in_process_paths) {
+                if (path.reads_holes && from == 0)
+                    continue;
+                ASSERT_EQ(lseek(fd, from, SEEK_SET), from);
+                WordTally tally{&best_scan_kernel()};
+                const int error = path.count(fd, tally);
+                EXPECT_EQ(error, 0) << path.name << " " << where << ": " << std::strerror(error);
+                EXPECT_EQ(static_cast<std::int64_t>(tally.words), expected)
+                    << path.name << " " << where;
+                EXPECT_EQ(offset_of(fd), c.size) << path.name << " " << where;
+            }
+            ASSERT_EQ(lseek(fd, from, SEEK_SET), from);
+            EXPECT_EQ(run_palabras_on(fd), RunSucceeded{expected}) << "program " << where;
+            EXPECT_EQ(offset_of(fd), c.size) << "program " << where;
+        }
+    }
+    if (counted_on == 0)
+        GTEST_SKIP() << "no place here holds a file of " << c.size << " bytes" << refused;
+}
+
+INSTANTIATE_TEST_SUITE_P(InputEdges, NearTheLargest, testing::ValuesIn(near_largest), CaseName());
 
 } // namespace
