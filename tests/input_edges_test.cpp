@@ -1,5 +1,5 @@
-// The input at its edges: a file that another process changes while it is counted, and files
-// that end at or near the largest offset.
+// The input at its edges: a file that another process changes while it is counted, files
+// that end at or near the largest offset, and a pipe that its writer widened.
 #include "case_names.h"
 #include "chunk_reference.h"
 #include "input_test_hooks.h"
@@ -213,5 +213,24 @@ TEST_P(NearTheLargest, CountsToTheEnd) {
 }
 
 INSTANTIATE_TEST_SUITE_P(InputEdges, NearTheLargest, testing::ValuesIn(near_largest), CaseName());
+
+// A writer that made its pipe wider than the program would has its reasons: the pipe is
+// never narrowed.
+TEST(Pipe, WidenedByItsWriterStaysSo) {
+    constexpr int wide = 4 << 20;
+    int ends[2];
+    ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+    if (fcntl(ends[1], F_SETPIPE_SZ, wide) < 0) {
+        const int error = errno;
+        close(ends[0]);
+        close(ends[1]);
+        GTEST_SKIP() << "no pipe of " << wide << " bytes here: " << std::strerror(error);
+    }
+    ASSERT_TRUE(write_all(ends[1], "uno dos\n", 8));
+    close(ends[1]);
+    EXPECT_EQ(run_palabras_on(ends[0]), RunSucceeded{2});
+    EXPECT_GE(fcntl(ends[0], F_GETPIPE_SZ), wide);
+    close(ends[0]);
+}
 
 } // namespace
