@@ -2,6 +2,7 @@
 // from one to the next.
 #include "read_input.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -41,6 +42,12 @@ int count_by_reading(int fd, WordTally &tally) {
             tally.add(buffer, static_cast<std::size_t>(got));
         } else if (got == 0) {
             return 0;
+        } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            // Left non-blocking by whoever shares the open file: the flag is theirs, and
+            // stays as it is.
+            pollfd ready{fd, POLLIN, 0};
+            if (poll(&ready, 1, -1) < 0 && errno != EINTR)
+                return errno;
         } else if (errno == EINVAL) {
             // Refused, perhaps, for reaching past the largest offset: near it the reads ask
             // for what lies below it, and at it the file can hold no more. A refusal that

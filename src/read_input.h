@@ -16,7 +16,8 @@ constexpr std::size_t read_buffer_size = 128 * 1024;
 constexpr off_t largest_offset = std::numeric_limits<off_t>::max();
 
 // read() into one buffer, again and again, to the end of the input. Returns 0 at its end,
-// or the errno of the read that failed, everything before it counted.
+// or the errno of the read that failed, everything before it counted. A descriptor left
+// non-blocking is waited for, its flags left as they are.
 int count_by_reading(int fd, WordTally &tally);
 
 // The bytes of a file from offset at up to end, by pread() into the same buffer, which

@@ -1,5 +1,6 @@
 // The input at its edges: a file that another process changes while it is counted, files
-// that end at or near the largest offset, and a pipe that its writer widened.
+// that end at or near the largest offset, a pipe that its writer widened, and standard
+// streams that whoever shares them left non-blocking.
 #include "case_names.h"
 #include "chunk_reference.h"
 #include "input_test_hooks.h"
@@ -231,6 +232,68 @@ TEST(Pipe, WidenedByItsWriterStaysSo) {
     EXPECT_EQ(run_palabras_on(ends[0]), RunSucceeded{2});
     EXPECT_GE(fcntl(ends[0], F_GETPIPE_SZ), wide);
     close(ends[0]);
+}
+
+// Long enough that the program meets the stream before it is ready.
+constexpr auto later = 200ms;
+
+// Standard input shared with a parent that made it non-blocking, empty when the program
+// starts and again halfway: the program waits for it, and leaves its flags as it found them.
+TEST(NonBlocking, EmptyStandardInputIsWaitedFor) {
+    int ends[2];
+    ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+    ASSERT_EQ(fcntl(ends[0], F_SETFL, fcntl(ends[0], F_GETFL) | O_NONBLOCK), 0);
+    const int flags = fcntl(ends[0], F_GETFL);
+    RunOptions options;
+    options.feed = [&](int, pid_t) {
+        std::this_thread::sleep_for(later);
+        write_all(ends[1], "uno dos ", 8);
+        std::this_thread::sleep_for(later);
+        write_all(ends[1], "tres\n", 5);
+        close(ends[1]);
+    };
+    EXPECT_EQ(run_palabras_on(ends[0], options), RunSucceeded{3});
+    EXPECT_EQ(fcntl(ends[0], F_GETFL), flags);
+    close(ends[0]);
+}
+
+// Standard output shared with a parent that made it non-blocking, full when the program
+// writes: the line arrives whole once the reader drains the pipe, the flags as they were.
+TEST(NonBlocking, FullStandardOutputIsWaitedFor) {
+    int ends[2];
+    ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+    ASSERT_EQ(fcntl(ends[1], F_SETFL, fcntl(ends[1], F_GETFL) | O_NONBLOCK), 0);
+    const int flags = fcntl(ends[1], F_GETFL);
+    // Full to the last byte, so that even a line too short to need a page of its own waits.
+    std::size_t filled = 0;
+    const std::string page(4096, 'f');
+    for (std::size_t piece : {page.size(), std::size_t{1}})
+        for (ssize_t n; (n = write(ends[1], page.data(), piece)) > 0;)
+            filled += static_cast<std::size_t>(n);
+    ASSERT_TRUE(errno == EAGAIN || errno == EWOULDBLOCK) << std::strerror(errno);
+
+    std::string drained;
+    std::thread reader([&] {
+        std::this_thread::sleep_for(later);
+        char chunk[4096];
+        for (ssize_t n; (n = read(ends[0], chunk, sizeof chunk)) > 0;)
+            drained.append(chunk, static_cast<std::size_t>(n));
+    });
+    // The test's pipe reaches the program as its standard input, which the shell turns into
+    // its standard output, with the file as its input.
+    TempFile input(Place::temp_dir, "uno dos\n");
+    RunOptions options;
+    options.wrapper = {"/bin/sh", "-c", "input=$1; shift; exec \"$@\" >&0 <\"$input\"", "sh",
+                       input.path};
+    const RunResult r = run_palabras_on(ends[1], options);
+    EXPECT_EQ(fcntl(ends[1], F_GETFL), flags);
+    close(ends[1]);
+    reader.join();
+    close(ends[0]);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.exit_status, 0);
+    ASSERT_GE(drained.size(), filled);
+    EXPECT_EQ(drained.substr(filled), report_line(2));
 }
 
 } // namespace
