@@ -32,9 +32,13 @@ bool mapping_reads(int fd, const struct stat &file) {
 }
 
 // A pipe of the size the system grants any process, so that the writer runs further ahead
-// of the scan and both wait on each other less. A refusal changes nothing but that.
+// of the scan and both wait on each other less. A refusal changes nothing but that. Only
+// ever widened: a writer that made it wider had its reasons.
 void widen_pipe(int fd) {
-    fcntl(fd, F_SETPIPE_SZ, 1 << 20);
+    constexpr int wide = 1 << 20;
+    const int now = fcntl(fd, F_GETPIPE_SZ);
+    if (now >= 0 && now < wide)
+        fcntl(fd, F_SETPIPE_SZ, wide);
 }
 
 } // namespace

@@ -69,10 +69,14 @@ off_t scan_windows(int fd, WordTally &tally, off_t at, off_t end, std::size_t wi
                    const WindowHook &before_scan) {
     const off_t page = sysconf(_SC_PAGESIZE);
     const off_t window = (static_cast<off_t>(window_size) + page - 1) / page * page;
-    while (at < end) {
+    // A mapping is whole pages, and none may reach past the largest offset: the page that
+    // holds it is read.
+    const off_t last_page = largest_offset / page * page;
+    const off_t mapped_end = end < last_page ? end : last_page;
+    while (at < mapped_end) {
         const off_t map_start = at / page * page; // the offset need not be page-aligned
         // Differences only, which cannot overflow however close end lies to the largest offset.
-        const off_t map_end = end - map_start > window ? map_start + window : end;
+        const off_t map_end = mapped_end - map_start > window ? map_start + window : mapped_end;
         const std::size_t length = static_cast<std::size_t>(map_end - map_start);
         void *map = mmap(nullptr, length, PROT_READ, MAP_PRIVATE, fd, map_start);
         if (map == MAP_FAILED)
@@ -93,7 +97,7 @@ off_t scan_windows(int fd, WordTally &tally, off_t at, off_t end, std::size_t wi
         }
         at = map_end;
     }
-    return at;
+    return at < end ? count_range_by_reading(fd, tally, at, end) : at;
 }
 
 // Counts the file from offset at up to size: each hole, where the file system tells them,
@@ -166,10 +170,9 @@ int count_mapped_file(int fd, WordTally &tally, off_t size, std::size_t window_s
         raise(SIGBUS);
 
     // On from there as a reading program goes: what the file grew by, or what the windows
-    // gave up on, and the offset left at the end.
-    if (lseek(fd, counted, SEEK_SET) < 0)
-        return errno;
-    return count_by_reading(fd, tally);
+    // gave up on, and the offset left at the end. By pread, which can be kept from asking
+    // past the largest offset, where read() would be refused.
+    return count_rest_by_reading(fd, tally, counted);
 }
 
 int count_by_mapping(int fd, WordTally &tally, std::size_t window_size,
