@@ -1,7 +1,7 @@
 // The floor the benchmark compares against: reads stdin to its end with the same
 // buffer as palabras and does nothing else. A pipe is widened as palabras widens it, so
 // that "vs pipe" compares the scan and not the pipe's size.
-#include "input_test_hooks.h"
+#include "read_input.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -3,6 +3,7 @@
 // or is printed, so that the reads stay) and counts nothing. Its time over the bare read
 // loop's is what no kernel can go below.
 #include "input_test_hooks.h"
+#include "mapped_input.h"
 
 #include <unistd.h>
 

@@ -2,6 +2,7 @@
 //   mapped_window BYTES < FILE
 #include "input_test_hooks.h"
 #include "kernel_registry.h"
+#include "mapped_input.h"
 
 #include <unistd.h>
 

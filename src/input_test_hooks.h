@@ -1,11 +1,9 @@
 #pragma once
-// For the tests and the benchmark tools: the ways of reading, and the choice and the mapped
-// way on their own, each with the fstat that count_input makes once.
+// For the tests and the benchmark tools: the choice and the mapped way on their own, each
+// with the fstat that count_input makes once.
 
-#include "input.h"
-#include "mapped_input.h"
-#include "read_input.h"
 #include "window_hook.h"
+#include "word_scan.h"
 
 #include <cstddef>
 

@@ -3,8 +3,11 @@
 // streams that whoever shares them left non-blocking.
 #include "case_names.h"
 #include "chunk_reference.h"
+#include "input.h"
 #include "input_test_hooks.h"
 #include "kernel_lists.h"
+#include "mapped_input.h"
+#include "read_input.h"
 #include "run_program.h"
 #include "temp_file.h"
 

@@ -1,9 +1,10 @@
 // The program on its input, end to end: the pipe it widens, the files it opens, a read
 // interrupted by a signal, an offset shared with the next program, and O_DIRECT.
 #include "chunk_model.h"
-#include "input_test_hooks.h"
 #include "kernel_registry.h"
+#include "mapped_input.h"
 #include "random_input.h"
+#include "read_input.h"
 #include "run_program.h"
 #include "temp_file.h"
 #include "test_helpers.h"

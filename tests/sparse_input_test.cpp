@@ -3,6 +3,7 @@
 // every build, 32-bit ones too.
 #include "chunk_model.h"
 #include "chunk_reference.h"
+#include "input.h"
 #include "input_test_hooks.h"
 #include "kernel_registry.h"
 #include "random_input.h"
