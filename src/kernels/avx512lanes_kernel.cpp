@@ -62,10 +62,44 @@ constexpr bool reduces_exactly() {
 }
 static_assert(reduces_exactly(), "the reciprocal reduces every value the lanes take");
 
-inline __m512i reduced(__m512i x) {
-    const __m512i quotient =
-        _mm512_srli_epi64(_mm512_mul_epu32(x, _mm512_set1_epi64(reciprocal)), 16);
-    return _mm512_sub_epi64(x, _mm512_mul_epu32(quotient, _mm512_set1_epi64(max_chunk_bytes)));
+// The values the groups take from registers: made once, and held there by an empty asm,
+// without which g++ makes most of them again in every group.
+struct Constants {
+    __m512i one = _mm512_set1_epi64(1);
+    __m512i after_chunk = _mm512_set1_epi64(std::int64_t{1} << max_chunk_bytes);
+    __m512i reciprocal_lanes = _mm512_set1_epi64(reciprocal);
+    __m512i chunk = _mm512_set1_epi64(max_chunk_bytes);
+    __m512i highest_bit = _mm512_set1_epi64(63);
+    __m512i group = _mm512_set1_epi64(group_bytes);
+    __m512i lane_7 = _mm512_set1_epi64(7);
+    // One past lane j's last byte, in the group.
+    __m512i lane_end = _mm512_set_epi64(512, 448, 384, 320, 256, 192, 128, 64);
+    // A multiple of max_chunk_bytes at least the farthest a lane lies from its chunk's
+    // opening, less the lane's first byte: the distance to the lane's next chunk start by
+    // length is this plus the opening, reduced.
+    __m512i to_next_start = _mm512_set_epi64(above - 448, above - 384, above - 320, above - 256,
+                                             above - 192, above - 128, above - 64, above);
+    // Line starts in a lane's bytes 1 to 63 - max_chunk_bytes, whose chunk runs its full
+    // length inside the lane.
+    __m512i early_lines = _mm512_set1_epi64((std::int64_t{1} << (64 - max_chunk_bytes)) - 1);
+    // Below any chunk's opening: a lane without a newline.
+    __m512i no_line = _mm512_set1_epi64(-64);
+    __m512i space = _mm512_set1_epi8(' ');
+    __m512i newline = _mm512_set1_epi8('\n');
+
+    static constexpr long long above = (group_bytes / max_chunk_bytes + 1) * max_chunk_bytes;
+
+    Constants() {
+        asm(""
+            : "+v"(one), "+v"(after_chunk), "+v"(reciprocal_lanes), "+v"(chunk), "+v"(highest_bit),
+              "+v"(group), "+v"(lane_7), "+v"(lane_end), "+v"(to_next_start), "+v"(early_lines),
+              "+v"(no_line), "+v"(space), "+v"(newline));
+    }
+};
+
+inline __m512i reduced(__m512i x, const Constants &c) {
+    const __m512i quotient = _mm512_srli_epi64(_mm512_mul_epu32(x, c.reciprocal_lanes), 16);
+    return _mm512_sub_epi64(x, _mm512_mul_epu32(quotient, c.chunk));
 }
 
 // Lane j takes lane j - by, and the lowest lanes take fill's highest.
@@ -73,12 +107,12 @@ template <int by> inline __m512i lanes_up(__m512i x, __m512i fill) {
     return _mm512_alignr_epi64(x, fill, 8 - by);
 }
 
-inline __m512i through_lowest(__m512i x) {
-    return _mm512_xor_si512(x, _mm512_sub_epi64(x, _mm512_set1_epi64(1)));
+inline __m512i through_lowest(__m512i x, const Constants &c) {
+    return _mm512_xor_si512(x, _mm512_sub_epi64(x, c.one));
 }
 
-inline __m512i lane_7_everywhere(__m512i x) {
-    return _mm512_permutexvar_epi64(_mm512_set1_epi64(7), x);
+inline __m512i lane_7_everywhere(__m512i x, const Constants &c) {
+    return _mm512_permutexvar_epi64(c.lane_7, x);
 }
 
 // What carries from group to group, in every lane: the bytes of the open chunk, negated,
@@ -110,23 +144,10 @@ inline __m512i lane_masks(const __m512i (&v)[8], __m512i match) {
 
 // Counts the groups from at on while they hold no NUL and a whole group is left, with the
 // cursor not past a NUL; moves at past them.
-inline std::uint64_t count_groups(ScanState &cursor, const unsigned char *&at,
+inline std::uint64_t count_groups(ScanState &cursor, const unsigned char *&block,
                                   const unsigned char *end) {
-    const __m512i one = _mm512_set1_epi64(1);
-    // One past lane j's last byte, in the group.
-    const __m512i lane_end = _mm512_set_epi64(512, 448, 384, 320, 256, 192, 128, 64);
-    // A multiple of max_chunk_bytes at least the farthest a lane lies from its chunk's
-    // opening, less the lane's first byte: the distance to the lane's next chunk start by
-    // length is this plus the opening, reduced.
-    constexpr long long above = (group_bytes / max_chunk_bytes + 1) * max_chunk_bytes;
-    const __m512i to_next_start = _mm512_sub_epi64(
-        _mm512_set1_epi64(above), _mm512_sub_epi64(lane_end, _mm512_set1_epi64(64)));
-    // Line starts in a lane's bytes 1 to 63 - max_chunk_bytes, whose chunk runs its full
-    // length inside the lane.
-    const __m512i early_lines = _mm512_set1_epi64((std::int64_t{1} << (64 - max_chunk_bytes)) - 1);
-    // Below any chunk's opening: a lane without a newline.
-    const __m512i no_line = _mm512_set1_epi64(-64);
-
+    const Constants c;
+    const unsigned char *at = block;
     Lanes lanes{_mm512_set1_epi64(-static_cast<long long>(cursor.chunk_bytes)),
                 _mm512_set1_epi64(static_cast<long long>(cursor.after_space))};
     __m512i counts = _mm512_setzero_si512();
@@ -143,41 +164,38 @@ inline std::uint64_t count_groups(ScanState &cursor, const unsigned char *&at,
         const auto ahead = reinterpret_cast<std::uintptr_t>(at) + fetch_ahead_bytes;
         for (int j = 0; j < 8; j++)
             __builtin_prefetch(reinterpret_cast<const void *>(ahead + 64 * j));
-        const __m512i space = lane_masks(v, _mm512_set1_epi8(' '));
-        const __m512i newline = lane_masks(v, _mm512_set1_epi8('\n'));
+        const __m512i space = lane_masks(v, c.space);
+        const __m512i newline = lane_masks(v, c.newline);
 
         // Where each lane's last line opened in the group, and where the chunk open at
         // each lane's first byte opened: the latest of the line starts below it, or the
         // one carried in.
-        __m512i last_line = _mm512_sub_epi64(lane_end, _mm512_lzcnt_epi64(newline));
+        __m512i last_line = _mm512_sub_epi64(c.lane_end, _mm512_lzcnt_epi64(newline));
         last_line =
-            _mm512_mask_mov_epi64(last_line, _mm512_testn_epi64_mask(newline, newline), no_line);
+            _mm512_mask_mov_epi64(last_line, _mm512_testn_epi64_mask(newline, newline), c.no_line);
         __m512i origin = lanes_up<1>(last_line, lanes.chunk_origin);
         origin = _mm512_max_epi64(origin, lanes_up<1>(origin, lanes.chunk_origin));
         origin = _mm512_max_epi64(origin, lanes_up<2>(origin, lanes.chunk_origin));
         origin = _mm512_max_epi64(origin, lanes_up<4>(origin, lanes.chunk_origin));
-        const __m512i group_origin = lane_7_everywhere(_mm512_max_epi64(origin, last_line));
+        const __m512i group_origin = lane_7_everywhere(_mm512_max_epi64(origin, last_line), c);
 
         // The chunk starts, as the block loop finds them: every max_chunk_bytes from the
         // chunk open at the lane's first byte up to the lane's first line start; each line
         // start; and max_chunk_bytes after the last line start early in the lane, unless a
         // later one comes first. Shifts of 64 and more give nothing.
-        const __m512i next_start = reduced(_mm512_add_epi64(origin, to_next_start));
-        const __m512i by_length = _mm512_or_si512(
-            _mm512_sllv_epi64(one, next_start),
-            _mm512_sllv_epi64(one,
-                              _mm512_add_epi64(next_start, _mm512_set1_epi64(max_chunk_bytes))));
+        const __m512i next_start = reduced(_mm512_add_epi64(origin, c.to_next_start), c);
+        const __m512i by_length = _mm512_or_si512(_mm512_sllv_epi64(c.one, next_start),
+                                                  _mm512_sllv_epi64(c.after_chunk, next_start));
         const __m512i line_starts = _mm512_slli_epi64(newline, 1);
-        const __m512i early = _mm512_and_si512(line_starts, early_lines);
-        const __m512i late = _mm512_andnot_si512(early_lines, line_starts);
-        // The last early line start's bit, none when there is none: its shift is then -1.
-        const __m512i last_early = _mm512_sllv_epi64(
-            one, _mm512_sub_epi64(_mm512_set1_epi64(63), _mm512_lzcnt_epi64(early)));
-        __m512i starts =
-            _mm512_or_si512(line_starts, _mm512_and_si512(by_length, through_lowest(line_starts)));
-        starts =
-            _mm512_or_si512(starts, _mm512_and_si512(_mm512_slli_epi64(last_early, max_chunk_bytes),
-                                                     through_lowest(late)));
+        const __m512i early = _mm512_and_si512(line_starts, c.early_lines);
+        const __m512i late = _mm512_andnot_si512(c.early_lines, line_starts);
+        // The chunk start after the last early line start, none when there is none: its
+        // shift is then -1.
+        const __m512i after_early = _mm512_sllv_epi64(
+            c.after_chunk, _mm512_sub_epi64(c.highest_bit, _mm512_lzcnt_epi64(early)));
+        __m512i starts = _mm512_or_si512(
+            line_starts, _mm512_and_si512(by_length, through_lowest(line_starts, c)));
+        starts = _mm512_or_si512(starts, _mm512_and_si512(after_early, through_lowest(late, c)));
 
         const __m512i space_out = _mm512_srli_epi64(space, 63);
         const __m512i after_space =
@@ -186,16 +204,16 @@ inline std::uint64_t count_groups(ScanState &cursor, const unsigned char *&at,
         const __m512i word_starts = _mm512_ternarylogic_epi64(starts, after_space, space, 0x54);
         counts = _mm512_add_epi64(counts, _mm512_popcnt_epi64(word_starts));
 
-        lanes.chunk_origin = _mm512_sub_epi64(
-            _mm512_setzero_si512(),
-            reduced(_mm512_sub_epi64(_mm512_set1_epi64(group_bytes), group_origin)));
+        lanes.chunk_origin = _mm512_sub_epi64(_mm512_setzero_si512(),
+                                              reduced(_mm512_sub_epi64(c.group, group_origin), c));
         lanes.after_space = space_out;
     }
     // Both fit in the low 32 bits, which a 32-bit build can move out.
     cursor.chunk_bytes =
         static_cast<std::uint64_t>(-_mm_cvtsi128_si32(_mm512_castsi512_si128(lanes.chunk_origin)));
     cursor.after_space = static_cast<std::uint64_t>(
-        _mm_cvtsi128_si32(_mm512_castsi512_si128(lane_7_everywhere(lanes.after_space))));
+        _mm_cvtsi128_si32(_mm512_castsi512_si128(lane_7_everywhere(lanes.after_space, c))));
+    block = at;
     return static_cast<std::uint64_t>(_mm512_reduce_add_epi64(counts));
 }
 
