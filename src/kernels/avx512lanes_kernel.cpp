@@ -89,11 +89,14 @@ struct Constants {
 
     static constexpr long long above = (group_bytes / max_chunk_bytes + 1) * max_chunk_bytes;
 
+    // A 32-bit build has eight vector registers, too few to hold them there.
     Constants() {
+#if defined(__x86_64__)
         asm(""
             : "+v"(one), "+v"(after_chunk), "+v"(reciprocal_lanes), "+v"(chunk), "+v"(highest_bit),
               "+v"(group), "+v"(lane_7), "+v"(lane_end), "+v"(to_next_start), "+v"(early_lines),
               "+v"(no_line), "+v"(space), "+v"(newline));
+#endif
     }
 };
 
