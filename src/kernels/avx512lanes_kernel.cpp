@@ -43,8 +43,11 @@ namespace {
 
 constexpr std::size_t group_bytes = 512;
 // What the block loop takes once a group holds a NUL: long enough that binary bytes reach
-// its binary stretches, short enough that text after a lone NUL soon comes back.
+// its binary stretches, short enough that text after a lone NUL soon comes back. Twice as
+// much each time the lanes take less than text_bytes in between, as in binary bytes, where
+// each hand-off starts the block loop over on its stretches of text.
 constexpr std::size_t handed_off_bytes = 64 << 10;
+constexpr std::size_t text_bytes = 4096;
 // The lanes run ahead of what the processor fetches on its own.
 constexpr std::size_t fetch_ahead_bytes = 2048;
 
@@ -225,16 +228,21 @@ std::uint64_t count_word_starts(ScanState &state, const char *data, std::size_t 
     const auto *at = reinterpret_cast<const unsigned char *>(data);
     const auto *end = at + size;
     std::uint64_t words = 0;
+    std::size_t stretch = handed_off_bytes;
     for (;;) {
+        const auto *lanes_from = at;
         if (cursor.past_nul == 0)
             words += count_groups(cursor, at, end);
+        if (at - lanes_from >= static_cast<std::ptrdiff_t>(text_bytes))
+            stretch = handed_off_bytes;
         const std::size_t left = static_cast<std::size_t>(end - at);
-        const std::size_t handed_off = left < handed_off_bytes ? left : handed_off_bytes;
+        const std::size_t handed_off = left < stretch ? left : stretch;
         words +=
             avx512_kernel.count_word_starts(cursor, reinterpret_cast<const char *>(at), handed_off);
         at += handed_off;
         if (at == end)
             break;
+        stretch *= 2;
     }
     state = cursor;
     return words;
