@@ -179,11 +179,16 @@ inline std::uint64_t count_groups(ScanState &cursor, const unsigned char *&block
         __m512i last_line = _mm512_sub_epi64(c.lane_end, _mm512_lzcnt_epi64(newline));
         last_line =
             _mm512_mask_mov_epi64(last_line, _mm512_testn_epi64_mask(newline, newline), c.no_line);
-        __m512i origin = lanes_up<1>(last_line, lanes.chunk_origin);
-        origin = _mm512_max_epi64(origin, lanes_up<1>(origin, lanes.chunk_origin));
-        origin = _mm512_max_epi64(origin, lanes_up<2>(origin, lanes.chunk_origin));
-        origin = _mm512_max_epi64(origin, lanes_up<4>(origin, lanes.chunk_origin));
-        const __m512i group_origin = lane_7_everywhere(_mm512_max_epi64(origin, last_line), c);
+        // The group's own line starts first, and the carried opening last, so that the
+        // chain from group to group is one maximum and a reduction.
+        __m512i lines_below = lanes_up<1>(last_line, c.no_line);
+        lines_below = _mm512_max_epi64(lines_below, lanes_up<1>(lines_below, c.no_line));
+        lines_below = _mm512_max_epi64(lines_below, lanes_up<2>(lines_below, c.no_line));
+        lines_below = _mm512_max_epi64(lines_below, lanes_up<4>(lines_below, c.no_line));
+        const __m512i last_in_group =
+            lane_7_everywhere(_mm512_max_epi64(lines_below, last_line), c);
+        const __m512i origin = _mm512_max_epi64(lines_below, lanes.chunk_origin);
+        const __m512i group_origin = _mm512_max_epi64(last_in_group, lanes.chunk_origin);
 
         // The chunk starts, as the block loop finds them: every max_chunk_bytes from the
         // chunk open at the lane's first byte up to the lane's first line start; each line
