@@ -121,9 +121,9 @@ inline __m512i lane_7_everywhere(__m512i x, const Constants &c) {
     return _mm512_permutexvar_epi64(c.lane_7, x);
 }
 
-// What carries from group to group, in every lane: the bytes of the open chunk, negated,
-// which is where the chunk opened relative to the group's first byte; and the last byte's
-// space bit.
+// What carries from group to group: in every lane, the bytes of the open chunk, negated,
+// which is where the chunk opened relative to the group's first byte; in lane 7, the last
+// byte's space bit.
 struct Lanes {
     __m512i chunk_origin;
     __m512i after_space;
@@ -148,8 +148,8 @@ inline __m512i lane_masks(const __m512i (&v)[8], __m512i match) {
                             static_cast<long long>(_mm512_cmpeq_epi8_mask(v[0], match)));
 }
 
-// Counts the groups from at on while they hold no NUL and a whole group is left, with the
-// cursor not past a NUL; moves at past them.
+// Counts the groups from block on while they hold no NUL and a whole group is left, with the
+// cursor not past a NUL; moves block past them.
 inline std::uint64_t count_groups(ScanState &cursor, const unsigned char *&block,
                                   const unsigned char *end) {
     const Constants c;
