@@ -1,6 +1,8 @@
 // Each built kernel's throughput on prose already in memory, and its ratio to the portable
 // kernel's, with no library: where Google Benchmark cannot be had for the target, as under
-// an emulator. Prints the median of a number of rounds, given as the argument (default 9).
+// an emulator. Prints the median of a number of rounds, given as the first argument (default
+// 9), over prose of the size in bytes given as the second (default 128 KiB, which the
+// second-level cache holds; a size beyond the last-level cache times the kernels from memory).
 #include "kernel_registry.h"
 #include "prose.h"
 
@@ -39,8 +41,8 @@ double median_rate(const ScanKernel &kernel, const std::string &text, int rounds
 
 int main(int argc, char **argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
-    // Within the second-level cache, so that the kernel and not memory sets the pace.
-    const std::string text = prose(128 << 10);
+    const long long size = argc > 2 ? std::atoll(argv[2]) : 0;
+    const std::string text = prose(size > 0 ? static_cast<std::size_t>(size) : 128 << 10);
     const ScanKernel *portable = nullptr;
     for (const ScanKernel *kernel : built_scan_kernels())
         if (std::string(kernel->name) == "portable")

@@ -269,5 +269,24 @@ TEST_P(Kernel, CountsANulFoundAhead) {
     }
 }
 
+// A kernel may count eight blocks at once and hand a group of them that holds a NUL to the
+// block loop: a NUL at every offset of the first groups of text whose lines run longer than a
+// chunk and shorter, so that it falls in each block of a group, at a chunk start and inside
+// one, after groups counted whole.
+TEST_P(Kernel, CountsANulInEachBlockOfAGroup) {
+    constexpr std::size_t group_bytes = 8 * 64; // eight blocks, one to a 64-bit lane
+    std::string text;
+    for (std::size_t n = 0; text.size() < 4 * 1024; n++) {
+        std::string line(5 + n * 23 % 97, 'x');
+        line[n % 4] = ' ';
+        text += line + " a b\n";
+    }
+    for (std::size_t at = 0; at < 3 * group_bytes + 64; at++) {
+        std::string input = text;
+        input[at] = '\0';
+        expect_reference(input, "NUL at " + std::to_string(at) + " of text");
+    }
+}
+
 } // namespace built
 } // namespace

@@ -54,7 +54,10 @@ X86Features ask_processor() {
         f.avx2 = bit(structured.ebx, 5);
         f.bmi2 = bit(structured.ebx, 8);
         f.avx512f = bit(structured.ebx, 16);
+        f.avx512dq = bit(structured.ebx, 17);
+        f.avx512cd = bit(structured.ebx, 28);
         f.avx512bw = bit(structured.ebx, 30);
+        f.avx512vpopcntdq = bit(structured.ecx, 14);
     }
     if (highest_extended_leaf() >= 0x80000001u)
         f.lzcnt = bit(cpuid(0x80000001u).ecx, 5);

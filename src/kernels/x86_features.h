@@ -12,6 +12,9 @@ struct X86Features {
     bool avx2 = false;
     bool avx512f = false;
     bool avx512bw = false;
+    bool avx512cd = false;
+    bool avx512dq = false;
+    bool avx512vpopcntdq = false;
     // Whether the operating system saves the AVX registers on a context switch, and the
     // AVX-512 ones: without that their instructions fault, whatever the processor has.
     bool os_saves_ymm = false;
