@@ -6,7 +6,8 @@
 # sudo and without recommended packages (so what it names must be enough), and then the
 # README's `cmake --workflow` lines run on a copy of the tree. Both lines are read from
 # README.md, so the README cannot name one thing while this checks another. Prints one
-# line per step with its time; a failing step's output follows its line. Run as root.
+# line per step with its time; a failing step's output follows its line. Run as root,
+# with mmdebstrap installed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 (($#)) || { echo "usage: $0 CODENAME..." >&2; exit 2; }
@@ -19,11 +20,6 @@ install_line=$(grep '^sudo apt-get install ' <<<"$section_lines" || true)
 commands=$(grep '^cmake --workflow ' <<<"$section_lines" || true)
 [ "$(grep -c . <<<"$install_line")" = 1 ] || { echo "README.md holds no single install line"; exit 1; }
 [ "$(grep -c . <<<"$commands")" = 2 ] || { echo "README.md holds no two cmake --workflow lines"; exit 1; }
-
-if ! command -v mmdebstrap >/dev/null; then
-  apt-get update
-  DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends mmdebstrap
-fi
 
 # This machine's Debian sources as apt reads them, whichever file format holds them: one
 # "URI SUITE COMPONENT" a line, for this machine's release and its -updates and -security.
@@ -90,7 +86,7 @@ for codename in "$@"; do
   while read -r command; do
     step "$command" inside "cd /root/palabras && $command"
     # What the program printed, ctest's summary, and the tests it skipped.
-    grep -E '^El total de palabras es: |tests passed|\(Skipped\)' "$log" | sed "s/^/$system  /" || true
+    grep -E '^El total de palabras es: |tests passed|\(Skipped\)' "$log" | sed "s/^[[:space:]]*/$system  /" || true
   done <<<"$commands"
   rm -rf "$root"
 done
