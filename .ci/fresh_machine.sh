@@ -31,6 +31,8 @@ host_sources=$(apt-get indextargets --format '$(ORIGIN) $(REPO_URI) $(CODENAME) 
 
 work=$PWD/build/fresh-machine
 log=$work/step.log
+# What a run that was killed left; its mounts went with its namespaces.
+rm -rf "$work"
 mkdir -p "$work"
 tree=$(mktemp "$work/tree.XXXXXX.tar")
 trap 'rm -rf "$work"' EXIT
