@@ -81,7 +81,7 @@ for codename in "$@"; do
   printf '%s  %s\n' "$system" "$(. "$root/etc/os-release" && echo "$PRETTY_NAME")"
   step "apt-get update" inside 'apt-get update'
   step "${install_line#sudo }" inside "${install_line#sudo }"
-  printf '%s  %s; %s\n' "$system" "$(inside 'g++ --version | head -n 1')" \
+  printf '%s  %s; %s\n' "$system" "$(inside 'c++ --version | head -n 1')" \
     "$(inside 'cmake --version | head -n 1')"
   mkdir "$root/root/palabras"
   tar -xf "$tree" -C "$root/root/palabras"
