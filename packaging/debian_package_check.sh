@@ -1,46 +1,169 @@
 #!/usr/bin/env bash
 # Packages the source tarball as a Debian maintainer would: unpacked, with packaging/debian
-# as its debian/ and no other change, built by dpkg-buildpackage with the hardening flags;
-# blhc judges the build log, lintian the package, hardening-check its program, and the
-# autopkgtest runs the suite against the package's program, unpacked here rather than
-# installed into this system.
+# as its debian/ and no other change, built by dpkg-buildpackage.
+#   debian_package_check.sh TARBALL
+#     The native package, its tests run in the build: blhc judges the build log, lintian the
+#     package, hardening-check its program; the package holds what it should and its program
+#     counts; the autopkgtest passes against that program, unpacked here rather than
+#     installed. A second build, from another folder, at another time and in another time
+#     zone, under the nocheck profile with GoogleTest's files hidden, gives the same package.
+#   debian_package_check.sh TARBALL ARCH...
+#     Cross-built for each ARCH under the cross and nocheck profiles: lintian judges each
+#     package; its program is built for ARCH, the package depends on libc6 alone at a version
+#     that has every symbol version the program asks for, and it counts under qemu-user.
+#   debian_package_check.sh --tests TARBALL ARCH
+#     Cross-built for ARCH under the cross profile alone: the tests are built, and the build
+#     passes with them reported as not run, there being nothing to run them.
+# A tarball of unreleased changes (VERSION+git) first gets a snapshot entry at the top of
+# debian/changelog, as a packager of a snapshot would add.
 set -euo pipefail
+with_tests=false
+if [ "$1" = --tests ]; then
+  with_tests=true
+  shift
+fi
 tarball=$(realpath "$1")
+foreign=("${@:2}")
 packaging=$(realpath "$(dirname "$0")")
 name=$(basename "$tarball" .tar.gz)
 version=${name#palabras-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+export LC_ALL=C.UTF-8
+snapshot_date=$(date -R)
 
-tar -xzf "$tarball" -C "$work"
-tree=$work/$name
-ln -s "$tarball" "$work/palabras_$version.orig.tar.gz"
-cp -r "$packaging/debian" "$tree/debian"
-debian_version=$(dpkg-parsechangelog -l "$tree/debian/changelog" -S Version)
-[ "${debian_version%-*}" = "$version" ] ||
-  { echo "debian/changelog is at $debian_version, the release is $version"; exit 1; }
+# unpack FOLDER: the tarball in FOLDER with its debian/; prints the tree.
+unpack() {
+  mkdir -p "$1"
+  tar -xzf "$tarball" -C "$1"
+  local tree=$1/$name
+  cp -r "$packaging/debian" "$tree/debian"
+  if [[ $version == *+git ]]; then
+    local maintainer
+    maintainer=$(sed -n 's/^Maintainer: //p' "$tree/debian/control")
+    { printf 'palabras (%s-1) unstable; urgency=medium\n\n  * Snapshot of unreleased changes.\n\n -- %s  %s\n\n' \
+        "$version" "$maintainer" "$snapshot_date"
+      cat "$packaging/debian/changelog"; } >"$tree/debian/changelog"
+  fi
+  echo "$tree"
+}
 
-if ! (cd "$tree" && DEB_BUILD_OPTIONS="parallel=$(nproc)" dpkg-buildpackage -us -uc -b) \
-  >"$work/build.log" 2>&1; then
-  tail -n 60 "$work/build.log"
-  exit 1
+# build TREE LOG DPKG-BUILDPACKAGE-OPTION...: the binary packages, or the log's end.
+build() {
+  local tree=$1 log=$2
+  if ! (cd "$tree" && DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:-} parallel=$(nproc)" \
+    dpkg-buildpackage -us -uc -b "${@:3}") >"$log" 2>&1; then
+    tail -n 60 "$log"
+    exit 1
+  fi
+}
+
+# As root lintian says it should not be; that line is not about the package.
+judge() {
+  echo "lintian $(basename "$1"):"
+  lintian --fail-on error,warning "$1" 2> >(grep -v 'running with root privileges' >&2)
+}
+
+counts() {
+  local out
+  out=$(printf 'hola mundo\n\n' | "${@}")
+  [ "$out" = "El total de palabras es: 3" ] || { echo "the package's program printed: $out"; exit 1; }
+}
+
+# The Debian name of the machine that an ELF header names: its class (byte 4), byte order
+# (byte 5) and machine number (bytes 18 and 19, in that order); for 32-bit Arm, the float
+# ABI that its flags (bytes 36 to 39) name, which tells armhf from armel.
+elf_arch() {
+  local header machine flags
+  read -r -a header <<<"$(od -An -tu1 -N40 -w40 "$1")"
+  if [ "${header[5]}" = 1 ]; then
+    machine=$((header[18] + 256 * header[19]))
+    flags=$((header[36] + 256 * header[37]))
+  else
+    machine=$((header[19] + 256 * header[18]))
+    flags=$((header[39] + 256 * header[38]))
+  fi
+  case "${header[4]}:${header[5]}:$machine" in
+    2:1:62) echo amd64 ;;
+    1:1:3) echo i386 ;;
+    2:1:183) echo arm64 ;;
+    2:2:22) echo s390x ;;
+    1:1:40) ((flags & 0x400)) && echo armhf || echo armel ;;
+    2:1:21) echo ppc64el ;;
+    2:1:243) echo riscv64 ;;
+    2:1:8) echo mips64el ;;
+    *) echo "class ${header[4]}, byte order ${header[5]}, machine $machine" ;;
+  esac
+}
+
+# libc6, unqualified, at a version no older than any glibc symbol version the program asks for.
+libc_dependency() {
+  local deb=$1 program=$2 depends needed
+  depends=$(dpkg-deb -f "$deb" Depends)
+  [[ $depends =~ ^libc6\ \(\>=\ ([0-9.]+)\)$ ]] || { echo "Depends: $depends"; exit 1; }
+  for needed in $(readelf --wide --version-info "$program" | grep -o 'Name: GLIBC_[0-9.]*' | sed 's/.*GLIBC_//'); do
+    dpkg --compare-versions "${BASH_REMATCH[1]}" ge "$needed" ||
+      { echo "Depends: $depends, but the program needs GLIBC_$needed"; exit 1; }
+  done
+  echo "Depends: $depends"
+}
+
+if $with_tests; then
+  arch=${foreign[0]}
+  tree=$(unpack "$work/tests")
+  build "$tree" "$work/build.log" -a"$arch" -Pcross
+  grep -E '^[0-9]+% tests passed|Skipped|shared_runtime_unused' "$work/build.log"
+  exit 0
 fi
+
+if ((${#foreign[@]})); then
+  for arch in "${foreign[@]}"; do
+    tree=$(unpack "$work/$arch")
+    DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:-} nocheck" build "$tree" "$work/$arch.log" -a"$arch" -Pcross,nocheck
+    deb=$(echo "$work/$arch"/palabras_*_"$arch".deb)
+    judge "$deb"
+    dpkg-deb -x "$deb" "$work/$arch/root"
+    program=$work/$arch/root/usr/bin/palabras
+    [ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] && [ "$(elf_arch "$program")" = "$arch" ] ||
+      { echo "Architecture: $(dpkg-deb -f "$deb" Architecture), the program: $(elf_arch "$program")"; exit 1; }
+    libc_dependency "$deb" "$program"
+    triple=$(dpkg-architecture -a"$arch" -qDEB_HOST_GNU_TYPE 2>/dev/null)
+    case $arch in
+      i386) counts "$program" ;; # an x86-64 kernel runs it
+      arm64) counts qemu-aarch64 -L "/usr/$triple" "$program" ;;
+      armhf | armel) counts qemu-arm -L "/usr/$triple" "$program" ;;
+      ppc64el) counts qemu-ppc64le -L "/usr/$triple" "$program" ;;
+      s390x) counts qemu-s390x -cpu max -L "/usr/$triple" "$program" ;;
+      *) counts "qemu-$arch" -L "/usr/$triple" "$program" ;;
+    esac
+    echo "$(basename "$deb"): a program for $arch that counts"
+  done
+  exit 0
+fi
+
+tree=$(unpack "$work/one")
+build "$tree" "$work/build.log"
 grep -E '^[0-9]+% tests passed' "$work/build.log"
-# The copyright file the build makes from .reuse/dep5 and LICENSE is what debian/ holds.
-made=$(find "$tree" -path "$tree/obj-*/copyright")
-cmp "$made" "$tree/debian/copyright"
+# debian/copyright is .reuse/dep5 with the license's text, as the format wants it.
+{ cat "$tree/.reuse/dep5"; printf '\nLicense: MIT\n'; sed -n '/^Permission/,$p' "$tree/LICENSE" | sed 's/^$/./; s/^/ /'; } |
+  cmp - "$tree/debian/copyright"
 
 echo "blhc:"
 blhc --all --debian "$work/build.log"
-deb=$work/palabras_${debian_version}_$(dpkg --print-architecture).deb
-echo "lintian:"
-# As root lintian says it should not be; that line is not about the package.
-lintian --fail-on error,warning "$deb" 2> >(grep -v 'running with root privileges' >&2)
-dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $NF }'
+debian_version=$(dpkg-parsechangelog -l "$tree/debian/changelog" -S Version)
+deb=$work/one/palabras_${debian_version}_$(dpkg --print-architecture).deb
+judge "$deb"
+files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $NF }')
+expected=$(printf './usr/%s\n' bin/palabras share/doc/palabras/CHANGELOG.md.gz share/doc/palabras/README.md \
+  share/doc/palabras/changelog.Debian.gz share/doc/palabras/copyright share/man/man1/palabras.1.gz)
+[ "$files" = "$expected" ] || { printf 'the package holds:\n%s\n' "$files"; exit 1; }
 dpkg-deb -x "$deb" "$work/root"
+zcat "$work/root/usr/share/man/man1/palabras.1.gz" | head -n 1 | grep -qF "\"palabras $version\"" ||
+  { echo "the manual page is not of $version"; exit 1; }
 # This dpkg's hardening=+all gives no -fcf-protection (nor -fstack-clash-protection,
 # which hardening-check reports without failing).
 hardening-check --nocfprotection "$work/root/usr/bin/palabras"
+counts "$work/root/usr/bin/palabras"
 
 echo "autopkgtest, against $work/root/usr/bin/palabras:"
 mkdir "$work/autopkgtest"
@@ -51,3 +174,20 @@ if ! (cd "$tree" && AUTOPKGTEST_TMP=$work/autopkgtest PALABRAS_UNDER_TEST=$work/
   exit 1
 fi
 grep -E '^[0-9]+% tests passed' "$work/autopkgtest.log"
+
+# The same package again, elsewhere, without GoogleTest: its headers and CMake files are
+# hidden under empty folders for this build alone.
+sleep 1
+tree=$(unpack "$work/two/deeper/elsewhere")
+hide=()
+for folder in /usr/include/gtest /usr/include/gmock "/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/cmake/GTest" \
+  /usr/src/googletest; do
+  [ ! -d "$folder" ] || hide+=("mount -t tmpfs none $folder;")
+done
+export -f build
+export tarball name version
+DEB_BUILD_OPTIONS=nocheck TZ=Pacific/Kiritimati unshare --mount bash -c \
+  "${hide[*]} build '$tree' '$work/nocheck.log' -Pnocheck"
+second=$work/two/deeper/elsewhere/$(basename "$deb")
+cmp "$deb" "$second"
+echo "the same package from another folder, under nocheck without GoogleTest: $(basename "$deb") ($(wc -c <"$deb") bytes)"
