@@ -7,11 +7,14 @@
 #     counts; the autopkgtest passes against that program, unpacked here rather than
 #     installed. A second build, from another folder, at another time and in another time
 #     zone, under the nocheck profile with GoogleTest's files hidden, gives the same package.
-#   debian_package_check.sh TARBALL ARCH...
-#     Cross-built for each ARCH under the cross and nocheck profiles: lintian judges each
+#   debian_package_check.sh ARCH... TARBALL
+#     Cross-built for each ARCH under the cross and nocheck profiles, in a throwaway overlay
+#     of this system where dpkg has ARCH's libc6, which dh_shlibdeps reads (this system's
+#     dpkg is left as it is: the cross libc that the compilers and qemu-user use would clash
+#     with a foreign libc6 in the system's library folders). lintian judges each
 #     package; its program is built for ARCH, the package depends on libc6 alone at a version
 #     that has every symbol version the program asks for, and it counts under qemu-user.
-#   debian_package_check.sh --tests TARBALL ARCH
+#   debian_package_check.sh --tests ARCH TARBALL
 #     Cross-built for ARCH under the cross profile alone: the tests are built, and the build
 #     passes with them reported as not run, there being nothing to run them.
 # A tarball of unreleased changes (VERSION+git) first gets a snapshot entry at the top of
@@ -22,8 +25,8 @@ if [ "$1" = --tests ]; then
   with_tests=true
   shift
 fi
-tarball=$(realpath "$1")
-foreign=("${@:2}")
+tarball=$(realpath "${!#}")
+foreign=("${@:1:$#-1}")
 packaging=$(realpath "$(dirname "$0")")
 name=$(basename "$tarball" .tar.gz)
 version=${name#palabras-}
@@ -108,18 +111,50 @@ libc_dependency() {
   echo "Depends: $depends"
 }
 
+# in_foreign_system PACKAGES COMMAND...: COMMAND in an overlay of this system, thrown away
+# after, where dpkg has the architectures of foreign and PACKAGES installed; only $work is
+# shared with this system.
+in_foreign_system() {
+  local setup="for arch in ${foreign[*]}; do dpkg --add-architecture \$arch; done
+    apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive DEBCONF_NOWARNINGS=yes apt-get install -qq -y --no-install-recommends $1 >/dev/null"
+  # shellcheck disable=SC2016 # expanded by the shell that unshare starts
+  unshare --mount --fork bash -euo pipefail -c '
+    work=$1 setup=$2
+    shift 2
+    mkdir "$work/system"
+    mount -t tmpfs none "$work/system"
+    mkdir "$work/system/upper" "$work/system/work" "$work/system/root"
+    mount -t overlay overlay -o "lowerdir=/,upperdir=$work/system/upper,workdir=$work/system/work" "$work/system/root"
+    for folder in /proc /sys /dev; do mount --rbind "$folder" "$work/system/root$folder"; done
+    mount --bind "$work" "$work/system/root$work"
+    exec chroot "$work/system/root" bash -euo pipefail -c "$setup; \"\$@\"" - "$@"
+  ' - "$work" "$setup" "${@:2}"
+}
+export -f build
+# The foreign libc6 at this system's version, as multiarch wants.
+libc_version=$(dpkg-query -W -f '${Version}' libc6)
+libc6s=$(printf "libc6:%s=$libc_version " "${foreign[@]}")
+
 if $with_tests; then
   arch=${foreign[0]}
   tree=$(unpack "$work/tests")
-  build "$tree" "$work/build.log" -a"$arch" -Pcross
-  grep -E '^[0-9]+% tests passed|Skipped|shared_runtime_unused' "$work/build.log"
+  in_foreign_system "$libc6s libgtest-dev:$arch" build "$tree" "$work/build.log" -a"$arch" -Pcross
+  grep -E 'Test +#|tests passed' "$work/build.log"
   exit 0
 fi
 
 if ((${#foreign[@]})); then
   for arch in "${foreign[@]}"; do
-    tree=$(unpack "$work/$arch")
-    DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:-} nocheck" build "$tree" "$work/$arch.log" -a"$arch" -Pcross,nocheck
+    unpack "$work/$arch" >/dev/null
+  done
+  # shellcheck disable=SC2016 # expanded in the foreign system
+  DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:-} nocheck" in_foreign_system "$libc6s" bash -c '
+    name=$1
+    shift
+    for arch in "$@"; do build "$0/$arch/$name" "$0/$arch.log" -a"$arch" -Pcross,nocheck; done' \
+    "$work" "$name" "${foreign[@]}"
+  for arch in "${foreign[@]}"; do
     deb=$(echo "$work/$arch"/palabras_*_"$arch".deb)
     judge "$deb"
     dpkg-deb -x "$deb" "$work/$arch/root"
@@ -154,10 +189,12 @@ debian_version=$(dpkg-parsechangelog -l "$tree/debian/changelog" -S Version)
 deb=$work/one/palabras_${debian_version}_$(dpkg --print-architecture).deb
 judge "$deb"
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $NF }')
-expected=$(printf './usr/%s\n' bin/palabras share/doc/palabras/CHANGELOG.md.gz share/doc/palabras/README.md \
-  share/doc/palabras/changelog.Debian.gz share/doc/palabras/copyright share/man/man1/palabras.1.gz)
+expected=$(printf './usr/%s\n' bin/palabras share/doc/palabras/README.md.gz share/doc/palabras/changelog.Debian.gz \
+  share/doc/palabras/changelog.gz share/doc/palabras/copyright share/man/man1/palabras.1.gz)
 [ "$files" = "$expected" ] || { printf 'the package holds:\n%s\n' "$files"; exit 1; }
 dpkg-deb -x "$deb" "$work/root"
+# debhelper takes the installed CHANGELOG.md for the upstream changelog.
+zcat "$work/root/usr/share/doc/palabras/changelog.gz" | cmp - "$tree/CHANGELOG.md"
 zcat "$work/root/usr/share/man/man1/palabras.1.gz" | head -n 1 | grep -qF "\"palabras $version\"" ||
   { echo "the manual page is not of $version"; exit 1; }
 # This dpkg's hardening=+all gives no -fcf-protection (nor -fstack-clash-protection,
