@@ -73,30 +73,13 @@ counts() {
   [ "$out" = "El total de palabras es: 3" ] || { echo "the package's program printed: $out"; exit 1; }
 }
 
-# The Debian name of the machine that an ELF header names: its class (byte 4), byte order
-# (byte 5) and machine number (bytes 18 and 19, in that order); for 32-bit Arm, the float
-# ABI that its flags (bytes 36 to 39) name, which tells armhf from armel.
-elf_arch() {
-  local header machine flags
-  read -r -a header <<<"$(od -An -tu1 -N40 -w40 "$1")"
-  if [ "${header[5]}" = 1 ]; then
-    machine=$((header[18] + 256 * header[19]))
-    flags=$((header[36] + 256 * header[37]))
-  else
-    machine=$((header[19] + 256 * header[18]))
-    flags=$((header[39] + 256 * header[38]))
-  fi
-  case "${header[4]}:${header[5]}:$machine" in
-    2:1:62) echo amd64 ;;
-    1:1:3) echo i386 ;;
-    2:1:183) echo arm64 ;;
-    2:2:22) echo s390x ;;
-    1:1:40) ((flags & 0x400)) && echo armhf || echo armel ;;
-    2:1:21) echo ppc64el ;;
-    2:1:243) echo riscv64 ;;
-    2:1:8) echo mips64el ;;
-    *) echo "class ${header[4]}, byte order ${header[5]}, machine $machine" ;;
-  esac
+# The program is for ARCH when it asks for the dynamic loader of ARCH's C library, which
+# differs on every architecture (armhf's from armel's too), and then runs under ARCH's qemu.
+for_arch() {
+  local program=$1 triple=$2 loader
+  loader=$(readelf --program-headers "$program" | sed -n 's/.*Requesting program interpreter: \(.*\)]$/\1/p')
+  [ -n "$loader" ] && [ -e "/usr/$triple$loader" ] ||
+    { echo "the program asks for the loader '$loader', which /usr/$triple has not"; exit 1; }
 }
 
 # libc6, unqualified, at a version no older than any glibc symbol version the program asks for.
@@ -159,17 +142,15 @@ if ((${#foreign[@]})); then
     judge "$deb"
     dpkg-deb -x "$deb" "$work/$arch/root"
     program=$work/$arch/root/usr/bin/palabras
-    [ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] && [ "$(elf_arch "$program")" = "$arch" ] ||
-      { echo "Architecture: $(dpkg-deb -f "$deb" Architecture), the program: $(elf_arch "$program")"; exit 1; }
-    libc_dependency "$deb" "$program"
+    [ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] || { echo "Architecture: $(dpkg-deb -f "$deb" Architecture)"; exit 1; }
     triple=$(dpkg-architecture -a"$arch" -qDEB_HOST_GNU_TYPE 2>/dev/null)
+    for_arch "$program" "$triple"
+    libc_dependency "$deb" "$program"
+    qemu=qemu-${triple%%-*}
     case $arch in
       i386) counts "$program" ;; # an x86-64 kernel runs it
-      arm64) counts qemu-aarch64 -L "/usr/$triple" "$program" ;;
-      armhf | armel) counts qemu-arm -L "/usr/$triple" "$program" ;;
-      ppc64el) counts qemu-ppc64le -L "/usr/$triple" "$program" ;;
-      s390x) counts qemu-s390x -cpu max -L "/usr/$triple" "$program" ;;
-      *) counts "qemu-$arch" -L "/usr/$triple" "$program" ;;
+      s390x) counts "$qemu" -cpu max -L "/usr/$triple" "$program" ;;
+      *) counts "${qemu/powerpc/ppc}" -L "/usr/$triple" "$program" ;;
     esac
     echo "$(basename "$deb"): a program for $arch that counts"
   done
