@@ -11,7 +11,7 @@ version=${name#palabras-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# A tarball of unreleased changes (VERSION+git) is packaged as a snapshot: the spec's
+# A tarball of unreleased changes (VERSION+git) is packaged as a snapshot: palabras.spec's
 # version is the tarball's, with a %changelog entry for it, as a packager would write.
 if [[ $version == *+git ]]; then
   sed -e "s/^Version: .*/Version:        $version/" \
