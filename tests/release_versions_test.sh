@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The version of a release is written in four places, which must agree: project(),
-# CHANGELOG.md's newest release, packaging/debian/changelog and packaging/palabras.spec, each with the
-# release's date. A build with changes under [Unreleased] is labelled VERSION+git, not as
-# the release it follows, and the manual page it installs says which.
+# CHANGELOG.md's newest release, packaging/debian/changelog and packaging/palabras.spec,
+# each with the release's date. A build with changes under [Unreleased] is labelled
+# VERSION+git, not as the release it follows, and the manual page it installs says which.
 set -euo pipefail
 source_dir=$1
 version=$2
