@@ -87,7 +87,7 @@ libc_dependency() {
   local deb=$1 program=$2 depends needed
   depends=$(dpkg-deb -f "$deb" Depends)
   [[ $depends =~ ^libc6\ \(\>=\ ([0-9.]+)\)$ ]] || { echo "Depends: $depends"; exit 1; }
-  for needed in $(readelf --wide --version-info "$program" | grep -o 'Name: GLIBC_[0-9.]*' | sed 's/.*GLIBC_//'); do
+  for needed in $(readelf --wide --version-info "$program" | sed -n 's/.*Name: GLIBC_\([0-9.]*\).*/\1/p'); do
     dpkg --compare-versions "${BASH_REMATCH[1]}" ge "$needed" ||
       { echo "Depends: $depends, but the program needs GLIBC_$needed"; exit 1; }
   done
@@ -142,7 +142,8 @@ if ((${#foreign[@]})); then
     judge "$deb"
     dpkg-deb -x "$deb" "$work/$arch/root"
     program=$work/$arch/root/usr/bin/palabras
-    [ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] || { echo "Architecture: $(dpkg-deb -f "$deb" Architecture)"; exit 1; }
+    [ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] ||
+      { echo "Architecture: $(dpkg-deb -f "$deb" Architecture)"; exit 1; }
     triple=$(dpkg-architecture -a"$arch" -qDEB_HOST_GNU_TYPE 2>/dev/null)
     for_arch "$program" "$triple"
     libc_dependency "$deb" "$program"
@@ -202,8 +203,6 @@ for folder in /usr/include/gtest /usr/include/gmock "/usr/lib/$(dpkg-architectur
   /usr/src/googletest; do
   [ ! -d "$folder" ] || hide+=("mount -t tmpfs none $folder;")
 done
-export -f build
-export tarball name version
 DEB_BUILD_OPTIONS=nocheck TZ=Pacific/Kiritimati unshare --mount bash -c \
   "${hide[*]} build '$tree' '$work/nocheck.log' -Pnocheck"
 second=$work/two/deeper/elsewhere/$(basename "$deb")
