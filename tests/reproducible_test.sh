@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Two release builds of the committed source, from clones in different folders, at other
 # times, in other time zones and locales but with the same SOURCE_DATE_EPOCH, give the same
-# program, package and source tarball byte for byte. The umask is 022 in both, as in
-# Debian's builds: cpack gives the package's members the modes the umask leaves.
+# program, binary archive and source tarball byte for byte. The umask is 022 in both, as in
+# Debian's builds: cpack gives the archives' members the modes the umask leaves.
 set -euo pipefail
 source_dir=$(realpath "$1")
 cmake_command=$2
@@ -22,8 +22,8 @@ build() {
     cd "$clone"
     export SOURCE_DATE_EPOCH=$epoch
     "$cmake_command" --workflow --preset release
-    "$cpack_command" --config build/release/CPackConfig.cmake -G DEB -B "$clone/out"
-    "$cpack_command" --config build/release/CPackSourceConfig.cmake -G TGZ -B "$clone/out"
+    "$cpack_command" --config build/release/CPackConfig.cmake -B "$clone/binary"
+    "$cpack_command" --config build/release/CPackSourceConfig.cmake -B "$clone/source"
   ) >"$clone.log" 2>&1 || { cat "$clone.log"; exit 1; }
 }
 umask 022
@@ -32,7 +32,7 @@ sleep 1
 (TZ=Pacific/Kiritimati LC_ALL=C.UTF-8 build "$work/two/deeper/elsewhere")
 
 status=0
-for file in build/release/palabras out/palabras_*.deb out/palabras-*.tar.gz; do
+for file in build/release/palabras binary/palabras-*.tar.gz source/palabras-*.tar.gz; do
   # shellcheck disable=SC2086 # the patterns name one file each
   first=$(echo "$work"/one/palabras/$file)
   second=$(echo "$work"/two/deeper/elsewhere/$file)
