@@ -25,12 +25,12 @@ debian_date=$(sed -n '/^ -- /{s/.*>  //p;q}' "$debian")
 [ "$debian_date" = "$(date -u -d "$date" '+%a, %d %b %Y %H:%M:%S +0000')" ] ||
   differ "packaging/debian/changelog's newest entry is of $debian_date, the release of $date"
 
-spec=$source_dir/packaging/palabras.spec
-spec_version=$(sed -n 's/^Version: *//p' "$spec")
-[ "$spec_version" = "$version" ] || differ "palabras.spec's Version is $spec_version, the release is $version"
-spec_entry=$(sed -n '/^%changelog/{n;p;q}' "$spec")
-[[ $spec_entry == "* $(date -u -d "$date" '+%a %b %d %Y') "*" - $version-"* ]] ||
-  differ "palabras.spec's newest %changelog entry is '$spec_entry', the release $version of $date"
+rpm_recipe=$source_dir/packaging/palabras.spec
+rpm_version=$(sed -n 's/^Version: *//p' "$rpm_recipe")
+[ "$rpm_version" = "$version" ] || differ "palabras.spec's Version is $rpm_version, the release is $version"
+rpm_entry=$(sed -n '/^%changelog/{n;p;q}' "$rpm_recipe")
+[[ $rpm_entry == "* $(date -u -d "$date" '+%a %b %d %Y') "*" - $version-"* ]] ||
+  differ "palabras.spec's newest %changelog entry is '$rpm_entry', the release $version of $date"
 
 unreleased=$(awk '/^## / { inside = ($0 == "## [Unreleased]"); next } inside && /^- /' "$source_dir/CHANGELOG.md")
 if [ -n "$unreleased" ]; then
