@@ -1,8 +1,9 @@
-// Each built kernel's throughput on prose already in memory, and its ratio to the portable
+// Each built kernel's throughput on input already in memory, and its ratio to the portable
 // kernel's, with no library: where Google Benchmark cannot be had for the target, as under
 // an emulator. Prints the median of a number of rounds, given as the first argument (default
-// 9), over prose of the size in bytes given as the second (default 128 KiB, which the
-// second-level cache holds; a size beyond the last-level cache times the kernels from memory).
+// 9), over input of the size in bytes given as the second (default 128 KiB, which the
+// second-level cache holds; a size beyond the last-level cache times the kernels from memory),
+// prose, or binary bytes where the third argument is "binary".
 #include "kernel_registry.h"
 #include "prose.h"
 
@@ -42,7 +43,9 @@ double median_rate(const ScanKernel &kernel, const std::string &text, int rounds
 int main(int argc, char **argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
     const long long size = argc > 2 ? std::atoll(argv[2]) : 0;
-    const std::string text = prose(size > 0 ? static_cast<std::size_t>(size) : 128 << 10);
+    const std::size_t bytes = size > 0 ? static_cast<std::size_t>(size) : 128 << 10;
+    const std::string text =
+        argc > 3 && std::string(argv[3]) == "binary" ? binary(bytes) : prose(bytes);
     const ScanKernel *portable = nullptr;
     for (const ScanKernel *kernel : built_scan_kernels())
         if (std::string(kernel->name) == "portable")

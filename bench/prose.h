@@ -1,5 +1,6 @@
 #pragma once
-// The input both kernel benchmarks time: prose-like lines of 0 to 120 bytes, the same every run.
+// The inputs both kernel benchmarks time, the same every run: prose-like lines of 0 to 120
+// bytes, and bytes of every value.
 
 #include <cstddef>
 #include <cstdint>
@@ -16,5 +17,15 @@ inline std::string prose(std::size_t size) {
         s += '\n';
     }
     s.resize(size);
+    return s;
+}
+
+// Bytes of every value, as in compressed or binary files: about one block in five holds a
+// NUL.
+inline std::string binary(std::size_t size) {
+    std::string s(size, '\0');
+    std::uint64_t x = 256;
+    for (char &byte : s)
+        byte = static_cast<char>((x = x * 6364136223846793005u + 1442695040888963407u) >> 56);
     return s;
 }

@@ -14,16 +14,6 @@ std::string zeros(std::size_t size) {
     return std::string(size, '\0');
 }
 
-// Bytes of every value, as in compressed or binary files: about one block in five holds a
-// NUL.
-std::string binary(std::size_t size) {
-    std::string s(size, '\0');
-    std::uint64_t x = 256;
-    for (char &byte : s)
-        byte = static_cast<char>((x = x * 6364136223846793005u + 1442695040888963407u) >> 56);
-    return s;
-}
-
 void scan(benchmark::State &state, const ScanKernel *kernel, std::string (*make)(std::size_t)) {
     const std::size_t size = static_cast<std::size_t>(state.range(0));
     if (!kernel->runs_here()) {

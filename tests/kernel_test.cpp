@@ -288,5 +288,38 @@ TEST_P(Kernel, CountsANulInEachBlockOfAGroup) {
     }
 }
 
+// A kernel may count groups of blocks that hold NULs as it counts text, a lane at a time, and
+// give them back to the text after some groups free of NULs, or to the block loop at a group
+// of NULs alone: NULs from one byte in eight to one in ten groups, among spaces and lines of every
+// length, between text, a page of NULs and the end, read whole and in pieces that come in past
+// a NUL in the middle of a group.
+TEST_P(Kernel, CountsGroupsThatHoldNuls) {
+    constexpr std::size_t group_bytes = 8 * 64;
+    std::mt19937_64 rng(512);
+    const auto crowded = [&rng](std::size_t size, unsigned nul_every) {
+        std::string bytes(size, 'x');
+        for (char &byte : bytes) {
+            const std::uint64_t pick = rng();
+            byte = pick % nul_every == 0 ? '\0' : pick % 5 == 1 ? ' ' : pick % 47 == 1 ? '\n' : 'x';
+        }
+        return bytes;
+    };
+    std::string text;
+    for (std::size_t n = 0; text.size() < 5 * 1024; n++)
+        text += std::string(3 + n * 29 % 101, 'y') + " z\n";
+    const std::vector<std::size_t> piece_sizes[] = {
+        {group_bytes + 1}, {group_bytes - 7, 2 * group_bytes + 33}, {4 * group_bytes + 100, 61}};
+    for (unsigned nul_every : {8u, 64u, 600u, 5000u}) {
+        const std::string input = crowded(8 * 1024, nul_every) + text + crowded(3000, nul_every) +
+                                  std::string(4096, '\0') + crowded(2 * group_bytes, nul_every) +
+                                  text + crowded(1500, nul_every);
+        const std::string what = "a NUL in " + std::to_string(nul_every) + " bytes";
+        expect_reference(input, what);
+        for (const std::vector<std::size_t> &pieces : piece_sizes)
+            ASSERT_EQ(scan_in_pieces(kernel(), input, pieces), reference_total(input))
+                << what << ", in pieces of " << pieces[0];
+    }
+}
+
 } // namespace built
 } // namespace
