@@ -14,12 +14,12 @@ namespace {
 // never, where the caller knows that the block holds no NUL and the cursor is not past one.
 enum class NulPath { tested, always, never };
 
-// Counts the word starts of one block of n bytes (1..64) whose masks have no bits at n and
-// above, and moves cursor past it. Where the NUL path may be taken, m.nul is the whole NUL
+// The word starts of one block of n bytes (1..64) whose masks have no bits at n and above,
+// and the cursor moved past it. Where the NUL path may be taken, m.nul is the whole NUL
 // mask, from the same read of the bytes as the other two.
-template <NulPath nul_path, bool popcount_instruction>
-[[gnu::always_inline]] inline unsigned count_block(ScanState &cursor, ByteMasks m, int n,
-                                                   unsigned &blocks_with_nul) {
+template <NulPath nul_path>
+[[gnu::always_inline]] inline std::uint64_t block_word_starts(ScanState &cursor, ByteMasks m, int n,
+                                                              unsigned &blocks_with_nul) {
     // Only the loop makes cursors, and it keeps chunk_bytes in range; the compiler can
     // then drop the checks that would otherwise guard the tables.
     if (cursor.chunk_bytes >= carried_limit)
@@ -79,7 +79,15 @@ template <NulPath nul_path, bool popcount_instruction>
     cursor.chunk_bytes = chunk_bytes;
     cursor.after_space = (m.space >> (n - 1)) & 1;
     cursor.past_nul = past_nul;
-    return popcount<popcount_instruction>(word_starts);
+    return word_starts;
+}
+
+// Counts the word starts of one block (block_word_starts) and moves cursor past it.
+template <NulPath nul_path, bool popcount_instruction>
+[[gnu::always_inline]] inline unsigned count_block(ScanState &cursor, ByteMasks m, int n,
+                                                   unsigned &blocks_with_nul) {
+    return popcount<popcount_instruction>(
+        block_word_starts<nul_path>(cursor, m, n, blocks_with_nul));
 }
 
 } // namespace
