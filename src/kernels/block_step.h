@@ -41,13 +41,15 @@ template <NulPath nul_path>
     // The chunk's length is the value the next block waits for, so it is kept short: the
     // bytes after the last newline, or those of the open chunk plus this block. A block
     // without a newline is a coin toss on prose, so the choice must be a conditional move;
-    // the empty asm makes the table's value exist before the choice, without which g++
-    // and clang branch around its load.
+    // the empty asms make both values exist before the choice, without which g++ and clang
+    // branch around the table's load or the count of leading zeros (which bit 0 keeps
+    // defined where there is no newline).
     std::uint64_t carried =
         chunk_tables.after_block[cursor.chunk_bytes] - static_cast<std::uint64_t>(64 - n);
     asm("" : "+r"(carried));
-    const std::uint64_t chunk_bytes =
-        m.newline != 0 ? static_cast<std::uint64_t>(n - 64 + leading_zeros(m.newline)) : carried;
+    auto after_newline = static_cast<std::uint64_t>(n - 64 + leading_zeros(m.newline | 1));
+    asm("" : "+r"(after_newline));
+    const std::uint64_t chunk_bytes = m.newline != 0 ? after_newline : carried;
 
     // A word starts at a chunk start that is not a space, and at a byte after a space
     // that is neither a space nor NUL, unless a NUL came before it in its chunk.
