@@ -42,8 +42,8 @@ template <NulPath nul_path>
     // bytes after the last newline, or those of the open chunk plus this block. A block
     // without a newline is a coin toss on prose, so the choice must be a conditional move;
     // the empty asms make both values exist before the choice, without which g++ and clang
-    // branch around the table's load or the count of leading zeros (which bit 0 keeps
-    // defined where there is no newline).
+    // branch around the table's load, and g++ around the count of leading zeros (which bit
+    // 0 keeps defined where there is no newline).
     std::uint64_t carried =
         chunk_tables.after_block[cursor.chunk_bytes] - static_cast<std::uint64_t>(64 - n);
     asm("" : "+r"(carried));
