@@ -111,17 +111,26 @@ template <Kernel K, BlockScan scan>
 }
 
 template <Kernel K, BlockScan scan>
-[[gnu::always_inline]] inline void count_one(ScanState &cursor, const unsigned char *block,
-                                             ByteMasks m, std::uint64_t &words,
-                                             unsigned &blocks_with_nul) {
-    constexpr bool popcnt = K::popcount_instruction;
+[[gnu::always_inline]] inline std::uint64_t starts_of_one(ScanState &cursor,
+                                                          const unsigned char *block, ByteMasks m,
+                                                          unsigned &blocks_with_nul) {
     if constexpr (scan == BlockScan::binary)
-        words += count_block<NulPath::always, popcnt>(cursor, m, 64, blocks_with_nul);
+        return block_word_starts<NulPath::always>(cursor, m, 64, blocks_with_nul);
     else if constexpr (scan == BlockScan::unchecked)
-        words += count_block<NulPath::never, popcnt>(cursor, m, 64, blocks_with_nul);
+        return block_word_starts<NulPath::never>(cursor, m, 64, blocks_with_nul);
     else
-        words += count_block<NulPath::tested, popcnt>(cursor, whole_masks<K>(block, m), 64,
-                                                      blocks_with_nul);
+        return block_word_starts<NulPath::tested>(cursor, whole_masks<K>(block, m), 64,
+                                                  blocks_with_nul);
+}
+
+// The word starts of a pair, counted: with the instruction, a count a block; inline, one
+// count for both.
+template <Kernel K>
+[[gnu::always_inline]] inline unsigned count_pair(std::uint64_t first, std::uint64_t second) {
+    if constexpr (K::popcount_instruction)
+        return popcount<true>(first) + popcount<true>(second);
+    else
+        return popcount_sum(first, second);
 }
 
 // Asks for a binary stretch's bytes ahead of the pair at block: there the carried values
@@ -154,12 +163,16 @@ template <Kernel K, BlockScan scan>
         // Two bodies, not one that moves the second classify: g++ compiled one otherwise.
         if constexpr (K::pair_order == PairOrder::classified_together) {
             const ByteMasks second = classify_for<K, scan>(block + 64, folded);
-            count_one<K, scan>(cursor, block, first, words, blocks_with_nul);
-            count_one<K, scan>(cursor, block + 64, second, words, blocks_with_nul);
+            const std::uint64_t starts =
+                starts_of_one<K, scan>(cursor, block, first, blocks_with_nul);
+            words += count_pair<K>(
+                starts, starts_of_one<K, scan>(cursor, block + 64, second, blocks_with_nul));
         } else {
-            count_one<K, scan>(cursor, block, first, words, blocks_with_nul);
+            const std::uint64_t starts =
+                starts_of_one<K, scan>(cursor, block, first, blocks_with_nul);
             const ByteMasks second = classify_for<K, scan>(block + 64, folded);
-            count_one<K, scan>(cursor, block + 64, second, words, blocks_with_nul);
+            words += count_pair<K>(
+                starts, starts_of_one<K, scan>(cursor, block + 64, second, blocks_with_nul));
         }
     }
     fold = folded;

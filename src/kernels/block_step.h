@@ -14,12 +14,12 @@ namespace {
 // never, where the caller knows that the block holds no NUL and the cursor is not past one.
 enum class NulPath { tested, always, never };
 
-// Counts the word starts of one block of n bytes (1..64) whose masks have no bits at n and
-// above, and moves cursor past it. Where the NUL path may be taken, m.nul is the whole NUL
+// The word starts of one block of n bytes (1..64) whose masks have no bits at n and above,
+// and the cursor moved past it. Where the NUL path may be taken, m.nul is the whole NUL
 // mask, from the same read of the bytes as the other two.
-template <NulPath nul_path, bool popcount_instruction>
-[[gnu::always_inline]] inline unsigned count_block(ScanState &cursor, ByteMasks m, int n,
-                                                   unsigned &blocks_with_nul) {
+template <NulPath nul_path>
+[[gnu::always_inline]] inline std::uint64_t block_word_starts(ScanState &cursor, ByteMasks m, int n,
+                                                              unsigned &blocks_with_nul) {
     // Only the loop makes cursors, and it keeps chunk_bytes in range; the compiler can
     // then drop the checks that would otherwise guard the tables.
     if (cursor.chunk_bytes >= carried_limit)
@@ -41,13 +41,15 @@ template <NulPath nul_path, bool popcount_instruction>
     // The chunk's length is the value the next block waits for, so it is kept short: the
     // bytes after the last newline, or those of the open chunk plus this block. A block
     // without a newline is a coin toss on prose, so the choice must be a conditional move;
-    // the empty asm makes the table's value exist before the choice, without which g++
-    // and clang branch around its load.
+    // the empty asms make both values exist before the choice, without which g++ and clang
+    // branch around the table's load, and g++ around the count of leading zeros (which bit
+    // 0 keeps defined where there is no newline).
     std::uint64_t carried =
         chunk_tables.after_block[cursor.chunk_bytes] - static_cast<std::uint64_t>(64 - n);
     asm("" : "+r"(carried));
-    const std::uint64_t chunk_bytes =
-        m.newline != 0 ? static_cast<std::uint64_t>(n - 64 + leading_zeros(m.newline)) : carried;
+    auto after_newline = static_cast<std::uint64_t>(n - 64 + leading_zeros(m.newline | 1));
+    asm("" : "+r"(after_newline));
+    const std::uint64_t chunk_bytes = m.newline != 0 ? after_newline : carried;
 
     // A word starts at a chunk start that is not a space, and at a byte after a space
     // that is neither a space nor NUL, unless a NUL came before it in its chunk.
@@ -79,7 +81,15 @@ template <NulPath nul_path, bool popcount_instruction>
     cursor.chunk_bytes = chunk_bytes;
     cursor.after_space = (m.space >> (n - 1)) & 1;
     cursor.past_nul = past_nul;
-    return popcount<popcount_instruction>(word_starts);
+    return word_starts;
+}
+
+// Counts the word starts of one block (block_word_starts) and moves cursor past it.
+template <NulPath nul_path, bool popcount_instruction>
+[[gnu::always_inline]] inline unsigned count_block(ScanState &cursor, ByteMasks m, int n,
+                                                   unsigned &blocks_with_nul) {
+    return popcount<popcount_instruction>(
+        block_word_starts<nul_path>(cursor, m, n, blocks_with_nul));
 }
 
 } // namespace

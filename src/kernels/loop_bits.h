@@ -35,6 +35,18 @@ template <bool instruction> inline unsigned popcount(std::uint64_t x) {
     }
 }
 
+// The bits of a and b together, inline: the two counts share the last steps, where each
+// field has room for both.
+inline unsigned popcount_sum(std::uint64_t a, std::uint64_t b) {
+    a -= (a >> 1) & 0x5555555555555555;
+    b -= (b >> 1) & 0x5555555555555555;
+    a = (a & 0x3333333333333333) + ((a >> 2) & 0x3333333333333333);
+    b = (b & 0x3333333333333333) + ((b >> 2) & 0x3333333333333333);
+    std::uint64_t x = a + b;
+    x = (x & 0x0f0f0f0f0f0f0f0f) + ((x >> 4) & 0x0f0f0f0f0f0f0f0f);
+    return static_cast<unsigned>((x * 0x0101010101010101) >> 56);
+}
+
 // Bits up to and including the lowest set bit; all of them when there is none.
 inline std::uint64_t through_lowest(std::uint64_t x) {
     return x ^ (x - 1);
