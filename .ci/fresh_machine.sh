@@ -30,7 +30,6 @@ host_sources=$(apt-get indextargets --format '$(ORIGIN) $(REPO_URI) $(CODENAME) 
 [ -n "$host_sources" ] || { echo "apt knows no Debian source for $host_codename here"; exit 1; }
 
 work=$PWD/build/fresh-machine
-log=$work/step.log
 # What a run that was killed left; its mounts went with its namespaces.
 rm -rf "$work"
 mkdir -p "$work"
@@ -48,7 +47,7 @@ step() {
   "$@" >"$log" 2>&1 || status=$?
   printf '%s  %4d s  %s\n' "$system" $((SECONDS - start)) "$label"
   if ((status)); then
-    tail -n 80 "$log"
+    tail -n 80 "$log" | sed "s/^/$system  /"
     echo "$system: failed with status $status: $label"
     return "$status"
   fi
@@ -68,9 +67,12 @@ inside() {
       /bin/bash -euo pipefail -c "$2"' bash "$root" "$1" </dev/null
 }
 
-for codename in "$@"; do
+# check_system CODENAME: the whole check on one new system, its lines prefixed with its name.
+check_system() {
+  local codename=$1 command sources
   system="debian-$codename"
   root=$work/$codename
+  log=$work/$codename.log
   sources=$(awk -v host="$host_codename" -v target="$codename" \
     '{ sub("^" host, target, $2); print "deb", $1, $2, $3 }' <<<"$host_sources")
   step "mmdebstrap --variant=apt $codename: $(tr '\n' ';' <<<"$sources")" \
@@ -91,4 +93,17 @@ for codename in "$@"; do
     grep -E '^El total de palabras es: |tests passed|\(Skipped\)' "$log" | sed "s/^[[:space:]]*/$system  /" || true
   done <<<"$commands"
   rm -rf "$root"
+}
+
+# The systems side by side: much of each one's time is spent waiting on the mirror and the
+# disk, which the other's compiles fill.
+pids=()
+for codename in "$@"; do
+  check_system "$codename" &
+  pids+=($!)
 done
+failed=0
+for pid in "${pids[@]}"; do
+  wait "$pid" || failed=1
+done
+exit "$failed"
