@@ -79,6 +79,9 @@ struct Avx2 {
     static constexpr PairOrder pair_order = PairOrder::classified_in_turn;
     // A slower scan than AVX-512's wants its bytes less far ahead.
     static constexpr std::size_t fetch_ahead_bytes = 1024;
+    // Text goes through a pair faster than binary bytes do, and wants its bytes further
+    // ahead; the processor's own prefetch fell behind it on a file just written.
+    static constexpr std::size_t text_fetch_ahead_bytes = 2048;
     static constexpr bool popcount_instruction = true;
 };
 

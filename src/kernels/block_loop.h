@@ -133,13 +133,13 @@ template <Kernel K>
         return popcount_sum(first, second);
 }
 
-// Asks for a binary stretch's bytes ahead of the pair at block: there the carried values
-// take longer through each block than in text, and the processor runs less far ahead on its
-// own. A prefetch past the piece does not fault, and no pointer past it is formed. A
+// Asks for the bytes distance ahead of the pair at block: in a binary stretch the carried
+// values take longer through each block than in text, and the processor runs less far ahead
+// on its own. A prefetch past the piece does not fault, and no pointer past it is formed. A
 // distance of 0 asks for nothing.
-template <Kernel K> inline void fetch_ahead(const unsigned char *block) {
-    if constexpr (K::fetch_ahead_bytes > 0) {
-        const auto at = reinterpret_cast<std::uintptr_t>(block) + K::fetch_ahead_bytes;
+template <std::size_t distance> inline void fetch_ahead(const unsigned char *block) {
+    if constexpr (distance > 0) {
+        const auto at = reinterpret_cast<std::uintptr_t>(block) + distance;
         __builtin_prefetch(reinterpret_cast<const void *>(at));
         __builtin_prefetch(reinterpret_cast<const void *>(at + 64));
     }
@@ -159,7 +159,9 @@ template <Kernel K, BlockScan scan>
     for (; block != end; block += 128) {
         const ByteMasks first = classify_for<K, scan>(block, folded);
         if constexpr (scan == BlockScan::binary)
-            fetch_ahead<K>(block);
+            fetch_ahead<K::fetch_ahead_bytes>(block);
+        else
+            fetch_ahead<text_fetch_ahead<K>>(block);
         // Two bodies, not one that moves the second classify: g++ compiled one otherwise.
         if constexpr (K::pair_order == PairOrder::classified_together) {
             const ByteMasks second = classify_for<K, scan>(block + 64, folded);
