@@ -57,6 +57,8 @@ struct Avx512 {
     static constexpr bool binary_stretches = true;
     static constexpr PairOrder pair_order = PairOrder::classified_together;
     static constexpr std::size_t fetch_ahead_bytes = 2048;
+    // Its text scan lost when it asked ahead: the processor keeps up on its own.
+    static constexpr std::size_t text_fetch_ahead_bytes = 0;
     static constexpr bool popcount_instruction = true;
 };
 

@@ -161,7 +161,7 @@ template <Kernel K, BlockScan scan>
         if constexpr (scan == BlockScan::binary)
             fetch_ahead<K::fetch_ahead_bytes>(block);
         else
-            fetch_ahead<text_fetch_ahead<K>>(block);
+            fetch_ahead<K::text_fetch_ahead_bytes>(block);
         // Two bodies, not one that moves the second classify: g++ compiled one otherwise.
         if constexpr (K::pair_order == PairOrder::classified_together) {
             const ByteMasks second = classify_for<K, scan>(block + 64, folded);

@@ -71,16 +71,11 @@ template <class K>
 concept HasBinaryStretches = std::same_as<decltype(K::binary_stretches), const bool>;
 template <class K>
 concept HasPairOrder = std::same_as<decltype(K::pair_order), const PairOrder>;
-// How far ahead of a pair of blocks a binary stretch asks for its bytes.
+// How far ahead of a pair of blocks a binary stretch asks for its bytes, and a text stretch;
+// 0 asks for nothing, as where the processor runs ahead of the scan on its own.
 template <class K>
-concept HasFetchAhead = std::same_as<decltype(K::fetch_ahead_bytes), const std::size_t>;
-// How far ahead of a pair of blocks a text stretch asks for its bytes: a trait a kernel may
-// leave out, as most scan text fast enough that the processor runs ahead of them on its own;
-// left out, nothing is asked.
-template <class K> constexpr std::size_t text_fetch_ahead = 0;
-template <class K>
-requires std::same_as<decltype(K::text_fetch_ahead_bytes), const std::size_t>
-constexpr std::size_t text_fetch_ahead<K> = K::text_fetch_ahead_bytes;
+concept HasFetchAhead = std::same_as<decltype(K::fetch_ahead_bytes), const std::size_t> &&
+    std::same_as<decltype(K::text_fetch_ahead_bytes), const std::size_t>;
 // Whether the loop may count bits with the popcount builtin: true only where it compiles to
 // one instruction, as it does not at some baselines.
 template <class K>

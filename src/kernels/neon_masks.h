@@ -60,6 +60,7 @@ struct NeonMasks {
     static constexpr bool binary_stretches = false;
     static constexpr PairOrder pair_order = PairOrder::classified_together;
     static constexpr std::size_t fetch_ahead_bytes = 0;
+    static constexpr std::size_t text_fetch_ahead_bytes = 0;
 };
 
 } // namespace

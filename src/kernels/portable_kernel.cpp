@@ -87,6 +87,7 @@ struct Portable {
     static constexpr PairOrder pair_order = PairOrder::classified_together;
     // A scan this slow leaves the processor time to fetch the bytes on its own.
     static constexpr std::size_t fetch_ahead_bytes = 0;
+    static constexpr std::size_t text_fetch_ahead_bytes = 0;
     static constexpr bool popcount_instruction = baseline_has_popcount;
 };
 

@@ -73,6 +73,7 @@ struct Rvv {
     static constexpr PairOrder pair_order = PairOrder::classified_together;
     // RV64GCV has no prefetch instruction to ask with.
     static constexpr std::size_t fetch_ahead_bytes = 0;
+    static constexpr std::size_t text_fetch_ahead_bytes = 0;
     static constexpr bool popcount_instruction = baseline_has_popcount;
 };
 

@@ -78,6 +78,7 @@ struct Sse2 {
     static constexpr bool binary_stretches = false;
     static constexpr PairOrder pair_order = PairOrder::classified_together;
     static constexpr std::size_t fetch_ahead_bytes = 0;
+    static constexpr std::size_t text_fetch_ahead_bytes = 0;
     static constexpr bool popcount_instruction = baseline_has_popcount;
 };
 

@@ -76,6 +76,7 @@ struct Zvector {
     static constexpr bool binary_stretches = false;
     static constexpr PairOrder pair_order = PairOrder::classified_together;
     static constexpr std::size_t fetch_ahead_bytes = 0;
+    static constexpr std::size_t text_fetch_ahead_bytes = 0;
     static constexpr bool popcount_instruction = true;
 };
 
